@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Tables.h"
+
+#include <array>
+
+// Where each format installs, and the settings file that all of the maker's
+// installers share to say so.
+namespace Settings
+{
+using InstallFolders = std::array<juce::File, numFormats>;
+
+struct Locations
+{
+    juce::File settingsFolder;
+    InstallFolders installFolders;
+};
+
+// "Music/Ostrel Mave" under the home folder: the plain path, not the desktop's music folder.
+juce::File settingsFolderFor (const juce::File& home);
+juce::File settingsFileIn (const juce::File& settingsFolder);
+
+// The hidden per-user plug-in folders ".vst3", ".clap" and ".lv2" under the home folder.
+InstallFolders defaultInstallFolders (const juce::File& home);
+
+// A folder named by the settings file, or the empty path when the value is refused:
+// empty, not absolute, holding ".." components or control characters.
+juce::File folderFromSetting (const juce::String& value);
+
+// The settings document the installer writes, for the given folders.
+juce::String settingsText (const InstallFolders& folders);
+
+// Reads the settings file: null when it is missing, larger than 64 KiB, not
+// UTF-8, not well-formed, or declares a DOCTYPE.
+std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file);
+
+// The start-up step: reads the settings file, or writes one with the defaults
+// when it is missing. Creates missing install folders the file names.
+Locations loadOrCreate (const juce::File& home);
+} // namespace Settings
+
+// The installed bundle of a format: the install folder's child named product name
+// plus extension. The empty path when the folder is (a refused setting).
+juce::File bundlePathFor (const juce::File& installFolder, const juce::String& productName, int formatIndex);
+
+// Whether something (file, folder or link) is at the format's bundle path.
+bool isBundlePresent (const juce::File& bundlePath);

@@ -1,0 +1,173 @@
+#include "ZipArchive.h"
+
+#include <libdeflate.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+uint16_t read16 (const uint8_t* p) { return (uint16_t) (p[0] | (p[1] << 8)); }
+uint32_t read32 (const uint8_t* p) { return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24); }
+
+constexpr uint32_t endOfDirectorySignature = 0x06054b50;
+constexpr uint32_t directorySignature = 0x02014b50;
+constexpr uint32_t localHeaderSignature = 0x04034b50;
+constexpr size_t endOfDirectorySize = 22, directoryHeaderSize = 46, localHeaderSize = 30;
+constexpr uint16_t encryptedFlag = 1, hostUnix = 3;
+
+juce::Result fail (const juce::String& why) { return juce::Result::fail ("Damaged archive: " + why); }
+} // namespace
+
+juce::Result ZipArchive::open (const void* archive, size_t archiveSize)
+{
+    entries.clear();
+    const auto* base = static_cast<const uint8_t*> (archive);
+
+    if (base == nullptr || archiveSize < endOfDirectorySize || archiveSize > 0xffffffffu)
+        return fail ("too small");
+
+    // The end record sits in the last 64 KiB + 22 bytes (its comment is at most 64 KiB).
+    const uint8_t* end = nullptr;
+    const size_t lowest = archiveSize > 0xffff + endOfDirectorySize ? archiveSize - 0xffff - endOfDirectorySize : 0;
+
+    for (size_t pos = archiveSize - endOfDirectorySize + 1; pos-- > lowest;)
+    {
+        if (read32 (base + pos) == endOfDirectorySignature && pos + endOfDirectorySize + read16 (base + pos + 20) == archiveSize)
+        {
+            end = base + pos;
+            break;
+        }
+    }
+
+    if (end == nullptr)
+        return fail ("no end of central directory");
+
+    const auto count = read16 (end + 10);
+    const auto directorySize = read32 (end + 12);
+    const auto directoryOffset = read32 (end + 16);
+
+    if (read16 (end + 4) != 0 || read16 (end + 6) != 0 || read16 (end + 8) != count)
+        return fail ("spans several disks");
+
+    if (count == 0xffff || directoryOffset == 0xffffffffu || (size_t) directoryOffset + directorySize > (size_t) (end - base))
+        return fail ("directory out of bounds");
+
+    const uint8_t* p = base + directoryOffset;
+    const uint8_t* const directoryEnd = p + directorySize;
+
+    for (int i = 0; i < count; ++i)
+    {
+        if ((size_t) (directoryEnd - p) < directoryHeaderSize || read32 (p) != directorySignature)
+            return fail ("bad directory header");
+
+        const auto flags = read16 (p + 8);
+        Entry entry;
+        entry.method = read16 (p + 10);
+        entry.crc32 = read32 (p + 16);
+        entry.compressedSize = read32 (p + 20);
+        entry.size = read32 (p + 24);
+        const size_t nameLength = read16 (p + 28), extraLength = read16 (p + 30), commentLength = read16 (p + 32);
+        const auto externalAttributes = read32 (p + 38);
+        const auto localOffset = read32 (p + 42);
+
+        if ((size_t) (directoryEnd - p) < directoryHeaderSize + nameLength + extraLength + commentLength)
+            return fail ("directory entry out of bounds");
+
+        if ((flags & encryptedFlag) != 0)
+            return fail ("encrypted entry");
+
+        if (entry.method != 0 && entry.method != 8)
+            return fail ("unsupported method");
+
+        if (entry.compressedSize == 0xffffffffu || entry.size == 0xffffffffu || localOffset == 0xffffffffu)
+            return fail ("zip64 entry");
+
+        const auto* name = reinterpret_cast<const char*> (p + directoryHeaderSize);
+
+        if (nameLength == 0 || ! juce::CharPointer_UTF8::isValidString (name, (int) nameLength))
+            return fail ("bad entry name");
+
+        entry.name = juce::String::fromUTF8 (name, (int) nameLength);
+
+        if (entry.name.containsChar (0))
+            return fail ("bad entry name");
+
+        entry.isFolder = entry.name.endsWithChar ('/');
+        entry.permissions = p[5] == hostUnix ? (externalAttributes >> 16) & 07777 : 0;
+        entry.isLink = p[5] == hostUnix && ((externalAttributes >> 16) & S_IFMT) == S_IFLNK;
+
+        if (entry.method == 0 && entry.compressedSize != entry.size)
+            return fail ("stored entry sizes differ");
+
+        if ((size_t) localOffset + localHeaderSize > directoryOffset)
+            return fail ("local header out of bounds");
+
+        const auto* local = base + localOffset;
+
+        if (read32 (local) != localHeaderSignature)
+            return fail ("bad local header");
+
+        const size_t dataOffset = localOffset + localHeaderSize + read16 (local + 26) + read16 (local + 28);
+
+        if (dataOffset + entry.compressedSize > directoryOffset)
+            return fail ("entry data out of bounds");
+
+        entry.data = base + dataOffset;
+        entries.push_back (std::move (entry));
+        p += directoryHeaderSize + nameLength + extraLength + commentLength;
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result ZipArchive::checkLayout (const juce::String& topLevelName) const
+{
+    if (entries.empty())
+        return fail ("empty");
+
+    for (const auto& entry : entries)
+    {
+        if (entry.isLink)
+            return fail ("link entry " + entry.name);
+
+        if (entry.name != topLevelName && ! entry.name.startsWith (topLevelName + "/"))
+            return fail ("entry outside " + topLevelName + ": " + entry.name);
+
+        const auto path = entry.isFolder ? entry.name.dropLastCharacters (1) : entry.name;
+
+        for (const auto& part : juce::StringArray::fromTokens (path, "/", ""))
+            if (part.isEmpty() || part == "." || part == ".." || part.containsChar ('\\'))
+                return fail ("bad path " + entry.name);
+    }
+
+    return juce::Result::ok();
+}
+
+EntryInflater::EntryInflater() : decompressor (libdeflate_alloc_decompressor()) {}
+
+EntryInflater::~EntryInflater() { libdeflate_free_decompressor (decompressor); }
+
+juce::Result EntryInflater::inflate (const ZipArchive::Entry& entry, std::vector<uint8_t>& output)
+{
+    // resize() on a buffer that already has the capacity touches no fresh pages.
+    output.resize (entry.size);
+
+    if (entry.method == 0)
+    {
+        std::copy (entry.data, entry.data + entry.size, output.begin());
+    }
+    else
+    {
+        size_t actual = 0;
+
+        if (decompressor == nullptr
+            || libdeflate_deflate_decompress (decompressor, entry.data, entry.compressedSize, output.data(), output.size(), &actual) != LIBDEFLATE_SUCCESS
+            || actual != entry.size)
+            return fail ("cannot inflate " + entry.name);
+    }
+
+    if (libdeflate_crc32 (0, output.data(), output.size()) != entry.crc32)
+        return fail ("CRC mismatch in " + entry.name);
+
+    return juce::Result::ok();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+// A strict reader for the payload archives: the central directory of an archive
+// held in memory, every offset and size bounds-checked. Methods 0 (stored) and
+// 8 (deflated) only; no zip64, no encryption, no data descriptors needed.
+class ZipArchive
+{
+public:
+    struct Entry
+    {
+        juce::String name;
+        bool isFolder = false;
+        bool isLink = false;
+        uint16_t method = 0;
+        uint32_t permissions = 0; // Unix mode bits as stored; not applied when unpacking
+        uint32_t crc32 = 0;
+        uint32_t compressedSize = 0;
+        uint32_t size = 0;
+        const uint8_t* data = nullptr; // the compressed bytes, inside the archive
+    };
+
+    // Reads the directory; a failed result when anything is out of bounds or unsupported.
+    juce::Result open (const void* archive, size_t archiveSize);
+
+    const std::vector<Entry>& getEntries() const noexcept { return entries; }
+
+    // Checks the archive holds exactly one bundle named topLevelName: every entry
+    // is that name or under it, with no absolute path, ".." or link among them.
+    juce::Result checkLayout (const juce::String& topLevelName) const;
+
+private:
+    std::vector<Entry> entries;
+};
+
+// Inflates one entry into a reusable buffer and checks its size and CRC-32.
+class EntryInflater
+{
+public:
+    EntryInflater();
+    ~EntryInflater();
+
+    juce::Result inflate (const ZipArchive::Entry& entry, std::vector<uint8_t>& output);
+
+private:
+    struct libdeflate_decompressor* decompressor;
+    JUCE_DECLARE_NON_COPYABLE (EntryInflater)
+};

@@ -1,0 +1,43 @@
+# The three plug-in bundles the installer carries, built from payload/ and
+# packed with Info-ZIP into the archives the catalogue embeds.
+set(OM_PAYLOAD_DIR ${CMAKE_BINARY_DIR}/payload)
+set(OM_PAYLOAD_SRC ${CMAKE_SOURCE_DIR}/payload)
+
+function(om_payload_library target)
+    add_library(${target} MODULE ${ARGN})
+    set_target_properties(${target} PROPERTIES
+        PREFIX "" SUFFIX ".so"
+        C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+        LIBRARY_OUTPUT_DIRECTORY ${OM_PAYLOAD_DIR}/libs)
+    # A plug-in is loaded by hosts we do not control: no sanitizer runtime in it.
+    target_compile_options(${target} PRIVATE -fno-sanitize=all -O2)
+    target_link_options(${target} PRIVATE -fno-sanitize=all -Wl,-z,noexecstack -Wl,--as-needed)
+endfunction()
+
+om_payload_library(halcyra_lv2 ${OM_PAYLOAD_SRC}/lv2/halcyra.c)
+target_link_libraries(halcyra_lv2 PRIVATE m)
+om_payload_library(halcyra_clap ${OM_PAYLOAD_SRC}/clap/halcyra_clap.c)
+om_payload_library(halcyra_vst3 ${OM_PAYLOAD_SRC}/vst3/halcyra_vst3.cpp)
+
+add_executable(om_pad ${OM_PAYLOAD_SRC}/pad.cpp)
+target_compile_options(om_pad PRIVATE -fno-sanitize=all -O2)
+target_link_options(om_pad PRIVATE -fno-sanitize=all)
+
+# Sizes of the product's real libraries, used by the full-size payload.
+if(OM_FULL_PAYLOAD)
+    set(OM_PAD_SIZES 57851192 58047008 59481872)
+else()
+    set(OM_PAD_SIZES 0 0 0)
+endif()
+
+set(OM_ARCHIVES ${OM_PAYLOAD_DIR}/lv2.zip ${OM_PAYLOAD_DIR}/clap.zip ${OM_PAYLOAD_DIR}/vst3.zip)
+file(GLOB OM_PAYLOAD_DATA ${OM_PAYLOAD_SRC}/lv2/*.ttl ${OM_PAYLOAD_SRC}/vst3/*.json)
+
+add_custom_command(
+    OUTPUT ${OM_ARCHIVES}
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh ${OM_PAYLOAD_DIR} ${OM_PAYLOAD_SRC} $<TARGET_FILE:om_pad>
+            $<TARGET_FILE:halcyra_lv2> $<TARGET_FILE:halcyra_clap> $<TARGET_FILE:halcyra_vst3> ${OM_PAD_SIZES}
+    DEPENDS halcyra_lv2 halcyra_clap halcyra_vst3 om_pad ${OM_PAYLOAD_DATA} ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh
+    COMMENT "Packing the payload archives"
+    VERBATIM)
+add_custom_target(om_payload DEPENDS ${OM_ARCHIVES})

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# make-archives.sh OUT SRC PAD LV2_LIB CLAP_LIB VST3_LIB LV2_SIZE CLAP_SIZE VST3_SIZE
+# Lays out the three bundles with the entries, order and permission bits the
+# installer expects, then zips each (folders stored, files deflated). A size of
+# 0 keeps a library as built; any other size pads it to that many bytes.
+set -euo pipefail
+out=$1 src=$2 pad=$3
+libs=("$4" "$5" "$6") sizes=("$7" "$8" "$9")
+stage=$out/stage
+rm -rf "$stage" && mkdir -p "$stage"
+
+place_library() { # source size destination
+    if [ "$2" -eq 0 ]; then cp "$1" "$3"; else "$pad" "$1" "$3" "$2"; fi
+    chmod 0775 "$3"
+}
+
+mkdir -p "$stage/Halcyra.lv2" "$stage/Halcyra.vst3/Contents/x86_64-linux" "$stage/Halcyra.vst3/Contents/Resources"
+cp "$src"/lv2/{dsp,ui,manifest}.ttl "$stage/Halcyra.lv2/"
+chmod 0644 "$stage"/Halcyra.lv2/*.ttl
+place_library "${libs[0]}" "${sizes[0]}" "$stage/Halcyra.lv2/libHalcyra.so"
+place_library "${libs[1]}" "${sizes[1]}" "$stage/Halcyra.clap"
+place_library "${libs[2]}" "${sizes[2]}" "$stage/Halcyra.vst3/Contents/x86_64-linux/Halcyra.so"
+cp "$src/vst3/moduleinfo.json" "$stage/Halcyra.vst3/Contents/Resources/"
+chmod 0664 "$stage/Halcyra.vst3/Contents/Resources/moduleinfo.json"
+find "$stage" -type d -exec chmod 0775 {} +
+
+cd "$stage"
+rm -f "$out"/{lv2,clap,vst3}.zip
+zip -q "$out/lv2.zip" Halcyra.lv2/ Halcyra.lv2/dsp.ttl Halcyra.lv2/libHalcyra.so Halcyra.lv2/ui.ttl Halcyra.lv2/manifest.ttl
+zip -q "$out/clap.zip" Halcyra.clap
+zip -q "$out/vst3.zip" Halcyra.vst3/ Halcyra.vst3/Contents/ Halcyra.vst3/Contents/x86_64-linux/ \
+    Halcyra.vst3/Contents/x86_64-linux/Halcyra.so Halcyra.vst3/Contents/Resources/ \
+    Halcyra.vst3/Contents/Resources/moduleinfo.json

@@ -1,0 +1,177 @@
+#include "Settings.h"
+#include "TestHelpers.h"
+
+#include <chrono>
+
+namespace
+{
+juce::File settingsFile (const juce::File& home) { return Settings::settingsFileIn (Settings::settingsFolderFor (home)); }
+
+void writeSettings (const juce::File& home, const juce::String& text)
+{
+    ASSERT_TRUE (Settings::settingsFolderFor (home).createDirectory().wasOk());
+    ASSERT_TRUE (settingsFile (home).replaceWithText (text, false, false, nullptr));
+}
+
+juce::String settingsWith (const juce::String& attributes)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Plugin_Manager_Settings " + attributes + "/>\n";
+}
+} // namespace
+
+TEST (Settings, FirstStartWritesTheDefaultsAndCreatesNoInstallFolder)
+{
+    TemporaryFolder home;
+    const auto locations = Settings::loadOrCreate (home.folder);
+
+    EXPECT_EQ (locations.settingsFolder, home.folder.getChildFile ("Music/Ostrel Mave"));
+    EXPECT_EQ (locations.installFolders[0], home.folder.getChildFile (".vst3"));
+    EXPECT_EQ (locations.installFolders[1], home.folder.getChildFile (".clap"));
+    EXPECT_EQ (locations.installFolders[2], home.folder.getChildFile (".lv2"));
+
+    // The framework's writer with its default format: declaration, blank line, CR LF,
+    // attributes wrapped after 60 characters under the first one.
+    const auto h = home.folder.getFullPathName();
+    const juce::String expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+        "<Plugin_Manager_Settings Important_Note:=\"These are the paths that all Ostrel Mave installers will use for "
+        "their respective formats. Edit them to personal taste, but keep in mind that some formats have specific "
+        "homes. Use this feature at your own risk; follow the naming and separator conventions exactly as you see "
+        "them, or you could end up with unintended consequences. If you delete this file, the next time you run the "
+        "Plugin Manager for any OM product, a new one with the default locations will be written.\"\r\n"
+        "                         CLAP_Path=\"" + h + "/.clap\" VST3_Path=\"" + h + "/.vst3\"\r\n"
+        "                         LV2_Path=\"" + h + "/.lv2\"/>\r\n";
+    EXPECT_EQ (settingsFile (home.folder).loadFileAsString(), expected);
+
+    for (const auto& folder : locations.installFolders)
+        EXPECT_FALSE (folder.exists());
+}
+
+TEST (Settings, ExistingFileIsReadInAnyOrderAndLeftUntouched)
+{
+    TemporaryFolder home;
+    const auto base = home.folder.getFullPathName();
+    const auto text = "<?xml version=\"1.0\"?>\n<Other LV2_Path=\"" + base + "/a/lv2/\" Extra=\"1\" VST3_Path=\"" + base
+                      + "/b/vst3\" CLAP_Path=\"~/c\"/>";
+    writeSettings (home.folder, text);
+
+    const TemporaryHome tildeHome; // "~" expands against HOME
+    const auto locations = Settings::loadOrCreate (home.folder);
+
+    EXPECT_EQ (locations.installFolders[0], home.folder.getChildFile ("b/vst3"));
+    EXPECT_EQ (locations.installFolders[1], tildeHome.folder.getChildFile ("c"));
+    EXPECT_EQ (locations.installFolders[2], home.folder.getChildFile ("a/lv2"));
+
+    for (const auto& folder : locations.installFolders)
+        EXPECT_TRUE (folder.isDirectory()) << folder.getFullPathName();
+
+    EXPECT_EQ (settingsFile (home.folder).loadFileAsString(), text);
+}
+
+TEST (Settings, MissingOrRefusedPathsLeaveTheirFormatWithoutAFolder)
+{
+    struct Case
+    {
+        juce::String value;
+        bool accepted;
+    };
+
+    for (const auto& c : { Case { "", false }, Case { "x", false }, Case { "../x", false }, Case { "/a/../../etc", false },
+                           Case { "/ok/..x/y", true }, Case { "/tab\there", false }, Case { "/fine/lv2", true } })
+    {
+        const auto folder = Settings::folderFromSetting (c.value);
+        EXPECT_EQ (folder != juce::File(), c.accepted) << c.value;
+
+        if (! c.accepted)
+        {
+            EXPECT_EQ (bundlePathFor (folder, "Halcyra", 2), juce::File()) << c.value;
+        }
+    }
+
+    TemporaryFolder home;
+    writeSettings (home.folder, settingsWith ("VST3_Path=\"" + home.folder.getFullPathName() + "/v\" CLAP_Path=\"../x\""));
+    const auto locations = Settings::loadOrCreate (home.folder);
+
+    EXPECT_EQ (locations.installFolders[0], home.folder.getChildFile ("v"));
+    EXPECT_EQ (locations.installFolders[1], juce::File());
+    EXPECT_EQ (locations.installFolders[2], juce::File());
+    EXPECT_FALSE (isBundlePresent (bundlePathFor (locations.installFolders[2], "Halcyra", 2)));
+}
+
+TEST (Settings, UnreadableFilesGiveTheDefaultsAndStayAsTheyAre)
+{
+    juce::String deep;
+
+    for (int i = 0; i < 100000; ++i)
+        deep << "<a>";
+
+    const juce::StringArray bad {
+        "",
+        "<?xml version=\"1.0\"?>\n<Plugin_Manager_Settings VST3_Path=\"/tmp/x",
+        juce::String::fromUTF8 ("\xff\xfe\x00\x01garbage", 9),
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"/dev/zero\">\n<r VST3_Path=\"/tmp/x\"/>",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/passwd\">]>\n<r VST3_Path=\"&e;\"/>",
+        deep,
+        settingsWith ("VST3_Path=\"/tmp/x\" Padding=\"" + juce::String::repeatedString ("p", 70000) + "\""),
+    };
+
+    for (const auto& text : bad)
+    {
+        TemporaryFolder home;
+        writeSettings (home.folder, text);
+        const auto before = settingsFile (home.folder).loadFileAsString();
+
+        const auto start = std::chrono::steady_clock::now();
+        const auto locations = Settings::loadOrCreate (home.folder);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+
+        EXPECT_EQ (locations.installFolders, Settings::defaultInstallFolders (home.folder)) << text.substring (0, 60);
+        EXPECT_EQ (settingsFile (home.folder).loadFileAsString(), before);
+        EXPECT_FALSE (juce::File ("/tmp/x").exists());
+        EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count(), 1000) << "parsing took too long";
+    }
+}
+
+TEST (Settings, NonAsciiHomeRoundTripsThroughNumericReferences)
+{
+    TemporaryFolder parent;
+    const auto home = parent.folder.getChildFile (juce::String::fromUTF8 ("J\xc3\xbcrgen \xe9\x9f\xb3"));
+    ASSERT_TRUE (home.createDirectory().wasOk());
+
+    const auto written = Settings::loadOrCreate (home);
+    const auto text = settingsFile (home).loadFileAsString();
+    ASSERT_TRUE (text.isNotEmpty());
+
+    for (auto c : text)
+        ASSERT_LT ((int) c, 128) << "the writer passes only ASCII through";
+
+    EXPECT_TRUE (text.contains ("J&#252;rgen &#38899;/.vst3"));
+
+    const auto read = Settings::loadOrCreate (home);
+    EXPECT_EQ (read.installFolders, written.installFolders);
+    EXPECT_EQ (read.installFolders[0], home.getChildFile (".vst3"));
+}
+
+TEST (Settings, AFailedWriteLeavesNoPartialFileAndIsRetriedNextStart)
+{
+    TemporaryFolder home;
+    const auto folder = Settings::settingsFolderFor (home.folder);
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    // A file size limit makes every write past 100 bytes fail, as a full disk would.
+    const auto probe = juce::File (OM_TEST_DRIVER);
+    ASSERT_EQ (runShell ("prlimit --fsize=100 " + probe.getFullPathName().quoted() + " settings " + home.folder.getFullPathName().quoted()), 0);
+    EXPECT_FALSE (settingsFile (home.folder).exists());
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
+
+    Settings::loadOrCreate (home.folder);
+    EXPECT_TRUE (settingsFile (home.folder).loadFileAsString().endsWith ("/.lv2\"/>\r\n"));
+}
+
+TEST (Settings, BundlePathIsTheFoldersChildNamedByProductAndExtension)
+{
+    const juce::File folder ("/home/u/.vst3");
+    EXPECT_EQ (bundlePathFor (folder, "Halcyra", 0).getFullPathName(), "/home/u/.vst3/Halcyra.vst3");
+    EXPECT_EQ (bundlePathFor (juce::File ("/x/"), "Halcyra", 1).getFullPathName(), "/x/Halcyra.clap");
+    EXPECT_EQ (bundlePathFor (juce::File ("/x/y/"), "Halcyra", 2), juce::File ("/x/y").getChildFile ("Halcyra.lv2"));
+}
