@@ -36,6 +36,16 @@ public:
 
         void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
 
+        // The framework hands a resize made through the native frame straight to the
+        // window, past the constrainer; apply it here so the page stays square.
+        void resized() override
+        {
+            DocumentWindow::resized();
+
+            if (isOnDesktop() && getWidth() != getHeight())
+                getConstrainer()->checkComponentBounds (this);
+        }
+
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "TestHelpers.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Draws a component and its children into a software image, as the screen would show it.
+inline juce::Image render (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    component.paintEntireComponent (g, false);
+    return image;
+}
+
+inline bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 1)
+{
+    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+// gtest-friendly pixel check: prints both colours when they differ.
+inline ::testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 1)
+{
+    const auto actual = image.getPixelAt (x, y);
+
+    if (sameColour (actual, expected, tolerance))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << actual.toDisplayString (true)
+                                         << ", expected " << expected.toDisplayString (true);
+}
+
+// How many pixels of an area are (nearly) the given colour.
+inline int countColour (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 2)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += sameColour (image.getPixelAt (x, y), colour, tolerance) ? 1 : 0;
+
+    return count;
+}
+
+// An opaque colour laid over another, as the renderer blends it.
+inline juce::Colour over (juce::Colour background, juce::Colour foreground) { return background.overlaidWith (foreground); }
+
+// Shows a component in a borderless window at the screen's top-left corner and
+// drives the real pointer with xdotool, so hover and press states are the framework's own.
+struct OnScreen
+{
+    explicit OnScreen (juce::Component& c) : component (c)
+    {
+        // Shown the way the app shows its page: in a document window with the native title bar.
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (&component, true);
+        window.setTopLeftPosition (0, 0);
+        window.setVisible (true);
+        pump (400);
+    }
+
+    ~OnScreen()
+    {
+        xdotool ("mousemove 2000 2000 mouseup 1");
+        window.clearContentComponent();
+    }
+
+    static void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+    void xdotool (const juce::String& arguments)
+    {
+        runShell ("xdotool " + arguments);
+        pump (150);
+    }
+
+    void moveTo (juce::Point<int> p)
+    {
+        const auto screen = component.localPointToGlobal (p);
+        xdotool ("mousemove " + juce::String (screen.x) + " " + juce::String (screen.y));
+    }
+
+    juce::Component& component;
+    juce::DocumentWindow window { "test", juce::Colours::black, juce::DocumentWindow::allButtons };
+};
