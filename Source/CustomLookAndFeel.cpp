@@ -4,10 +4,10 @@
 #include "Palette.h"
 
 CustomLookAndFeel::CustomLookAndFeel()
-    : regularTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::SourceSansProRegular_ttf,
-                                                                  (size_t) BinaryData::SourceSansProRegular_ttfSize)),
-      boldTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::SourceSansProBold_ttf,
-                                                               (size_t) BinaryData::SourceSansProBold_ttfSize))
+    : regularTypeface (
+        juce::Typeface::createSystemTypefaceFor (BinaryData::SourceSansProRegular_ttf, (size_t) BinaryData::SourceSansProRegular_ttfSize))
+    , boldTypeface (
+          juce::Typeface::createSystemTypefaceFor (BinaryData::SourceSansProBold_ttf, (size_t) BinaryData::SourceSansProBold_ttfSize))
 {
     setColour (juce::PopupMenu::backgroundColourId, colorDark1);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, colorHighlight1.withAlpha (0.5f));

@@ -11,7 +11,9 @@
 // The installer's one page: the three format tiles, the extras row, INSTALL, the
 // help line, and the panels laid over it. It draws every tile itself under
 // transparent buttons, and dispatches their clicks by component name.
-class MainComponent : public juce::Component, public juce::Button::Listener
+class MainComponent
+    : public juce::Component
+    , public juce::Button::Listener
 {
 public:
     MainComponent();

@@ -41,7 +41,8 @@ juce::Colour tileColour (const juce::Button& button)
 void MainComponent::paint (juce::Graphics& g)
 {
     const auto width = (float) getWidth(), height = (float) getHeight();
-    auto line = [&g, this] (const juce::String& text, TextLine where) {
+    auto line = [&g, this] (const juce::String& text, TextLine where)
+    {
         g.setFont (where.height * scale);
         g.drawSingleLineText (text, (int) (where.x * scale), (int) (where.baseline * scale));
     };
@@ -92,7 +93,8 @@ void MainComponent::paint (juce::Graphics& g)
 
         g.setColour (tileColour (button));
         g.fillRoundedRectangle (tile, cornerSize * scale);
-        extraIcons[i]->drawWithin (g, tile.reduced ((isInstall ? installIconInset : extraIconInset) * scale), juce::RectanglePlacement::centred, 1.0f);
+        extraIcons[i]->drawWithin (g, tile.reduced ((isInstall ? installIconInset : extraIconInset) * scale),
+                                   juce::RectanglePlacement::centred, 1.0f);
 
         const auto caption = isInstall ? juce::String (uninstallMode ? "UNINSTALL" : "INSTALL") : extra_names[(int) i];
         g.setColour (colorLight2);
@@ -131,7 +133,8 @@ void MainComponent::paint (juce::Graphics& g)
         }
 
         const auto textArea = tile.reduced (formatTextInset * scale).translated (formatTextShift * scale, 0.0f);
-        const auto status = installed ? (version.isNotEmpty() ? "v" + version + " " : juce::String()) + "INSTALLED" : juce::String ("NOT INSTALLED");
+        const auto status =
+            installed ? (version.isNotEmpty() ? "v" + version + " " : juce::String()) + "INSTALLED" : juce::String ("NOT INSTALLED");
 
         g.setColour (colorDark1);
         g.setFont (formatNameHeight * scale);
@@ -139,6 +142,7 @@ void MainComponent::paint (juce::Graphics& g)
         g.setFont (formatStatusHeight * scale);
         g.drawText (status, textArea, juce::Justification::bottomLeft, true);
 
-        formatIcons[i]->drawWithin (g, tile.withWidth (formatIconSquare * scale).reduced (formatIconInset * scale), juce::RectanglePlacement::centred, 1.0f);
+        formatIcons[i]->drawWithin (g, tile.withWidth (formatIconSquare * scale).reduced (formatIconInset * scale),
+                                    juce::RectanglePlacement::centred, 1.0f);
     }
 }

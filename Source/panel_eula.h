@@ -8,7 +8,9 @@ extern const juce::String om_eula;
 
 // The licence agreement laid over the whole page, in a scrolling text area, with
 // a close mark. Closing takes the panel off the page; its owner keeps it.
-class panel_eula : public juce::Component, public juce::Button::Listener
+class panel_eula
+    : public juce::Component
+    , public juce::Button::Listener
 {
 public:
     float scale = 9.0f;

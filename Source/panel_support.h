@@ -7,7 +7,9 @@
 
 // Support and about, laid over the whole page: Discord and mail buttons with a
 // paragraph each, the about text naming the settings file, and the copyright line.
-class panel_support : public juce::Component, public juce::Button::Listener
+class panel_support
+    : public juce::Component
+    , public juce::Button::Listener
 {
 public:
     float scale = 9.0f;
@@ -72,9 +74,8 @@ public:
     juce::String aboutText() const
     {
         return juce::String ("The Ostrel Mave Plugin Manager v") + ProjectInfo::versionString + " cross-platform installater. \n"
-               + "Feel free to drop us a line if you have any suggestions or questions concerning its use. "
-               + "You can edit the default installation paths in the text file found at " + settingsPath
-               + "/PluginManagerSettings.txt";
+            + "Feel free to drop us a line if you have any suggestions or questions concerning its use. "
+            + "You can edit the default installation paths in the text file found at " + settingsPath + "/PluginManagerSettings.txt";
     }
 
 private:
@@ -137,7 +138,8 @@ private:
         g.fillRoundedRectangle (face, faceCorner * scale);
         glyph.drawWithin (g, face.reduced (glyphInset * scale), juce::RectanglePlacement::centred, 1.0f);
 
-        const auto text = face.translated (paragraphOffset * scale, 0.0f).withWidth (paragraphWidth * scale).withHeight (paragraphAreaHeight * scale);
+        const auto text =
+            face.translated (paragraphOffset * scale, 0.0f).withWidth (paragraphWidth * scale).withHeight (paragraphAreaHeight * scale);
         g.setColour (colorLight2);
         g.setFont (paragraphHeight * scale);
         g.drawFittedText (paragraph, text.toNearestInt(), juce::Justification::topLeft, maxParagraphLines);

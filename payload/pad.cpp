@@ -23,7 +23,8 @@ int main (int argc, char** argv)
     // Runs of fresh pseudo-random bytes alternate with copies of earlier
     // padding: deflate pays in full for the first and almost nothing for the second.
     uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state] {
+    auto next = [&state]
+    {
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;

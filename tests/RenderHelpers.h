@@ -16,7 +16,7 @@ inline juce::Image render (juce::Component& component)
 inline bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 1)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
 // gtest-friendly pixel check: prints both colours when they differ.
@@ -27,8 +27,8 @@ inline ::testing::AssertionResult pixelIs (const juce::Image& image, int x, int 
     if (sameColour (actual, expected, tolerance))
         return ::testing::AssertionSuccess();
 
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << actual.toDisplayString (true)
-                                         << ", expected " << expected.toDisplayString (true);
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << actual.toDisplayString (true) << ", expected "
+                                         << expected.toDisplayString (true);
 }
 
 // How many pixels of an area are (nearly) the given colour.
@@ -50,7 +50,8 @@ inline juce::Colour over (juce::Colour background, juce::Colour foreground) { re
 // drives the real pointer with xdotool, so hover and press states are the framework's own.
 struct OnScreen
 {
-    explicit OnScreen (juce::Component& c) : component (c)
+    explicit OnScreen (juce::Component& c)
+        : component (c)
     {
         // Shown the way the app shows its page: in a document window with the native title bar.
         window.setUsingNativeTitleBar (true);

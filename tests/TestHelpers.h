@@ -28,7 +28,11 @@ struct TemporaryFolder
 // Points HOME at a fresh temporary folder for the test's lifetime.
 struct TemporaryHome : TemporaryFolder
 {
-    TemporaryHome() : previous (std::getenv ("HOME")) { ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1); }
+    TemporaryHome()
+        : previous (std::getenv ("HOME"))
+    {
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
     ~TemporaryHome() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
 
     juce::String previous;

@@ -109,10 +109,7 @@ namespace
     }
 } // namespace
 
-bool removeTree (const juce::File& path)
-{
-    return removeAt (AT_FDCWD, path.getFullPathName().toRawUTF8());
-}
+bool removeTree (const juce::File& path) { return removeAt (AT_FDCWD, path.getFullPathName().toRawUTF8()); }
 
 bool existsNoFollow (const juce::File& path)
 {

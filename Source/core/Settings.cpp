@@ -11,12 +11,11 @@ namespace
     const char* const noteAttribute = "Important_Note:";
     const char* const pathAttributes[numFormats] = { "VST3_Path", "CLAP_Path", "LV2_Path" };
 
-    const char* const noteText =
-        "These are the paths that all Ostrel Mave installers will use for their respective formats. Edit them to "
-        "personal taste, but keep in mind that some formats have specific homes. Use this feature at your own "
-        "risk; follow the naming and separator conventions exactly as you see them, or you could end up with "
-        "unintended consequences. If you delete this file, the next time you run the Plugin Manager for any OM "
-        "product, a new one with the default locations will be written.";
+    const char* const noteText = "These are the paths that all Ostrel Mave installers will use for their respective formats. Edit them to "
+                                 "personal taste, but keep in mind that some formats have specific homes. Use this feature at your own "
+                                 "risk; follow the naming and separator conventions exactly as you see them, or you could end up with "
+                                 "unintended consequences. If you delete this file, the next time you run the Plugin Manager for any OM "
+                                 "product, a new one with the default locations will be written.";
 
     constexpr juce::int64 maxSettingsFileSize = 64 * 1024;
 
@@ -150,7 +149,4 @@ juce::File bundlePathFor (const juce::File& installFolder, const juce::String& p
     return installFolder.getChildFile (productName + format_extensions[formatIndex]);
 }
 
-bool isBundlePresent (const juce::File& bundlePath)
-{
-    return bundlePath != juce::File() && bundlePath.exists();
-}
+bool isBundlePresent (const juce::File& bundlePath) { return bundlePath != juce::File() && bundlePath.exists(); }

@@ -143,7 +143,10 @@ juce::Result ZipArchive::checkLayout (const juce::String& topLevelName) const
     return juce::Result::ok();
 }
 
-EntryInflater::EntryInflater() : decompressor (libdeflate_alloc_decompressor()) {}
+EntryInflater::EntryInflater()
+    : decompressor (libdeflate_alloc_decompressor())
+{
+}
 
 EntryInflater::~EntryInflater() { libdeflate_free_decompressor (decompressor); }
 
@@ -161,7 +164,8 @@ juce::Result EntryInflater::inflate (const ZipArchive::Entry& entry, std::vector
         size_t actual = 0;
 
         if (decompressor == nullptr
-            || libdeflate_deflate_decompress (decompressor, entry.data, entry.compressedSize, output.data(), output.size(), &actual) != LIBDEFLATE_SUCCESS
+            || libdeflate_deflate_decompress (decompressor, entry.data, entry.compressedSize, output.data(), output.size(), &actual)
+                != LIBDEFLATE_SUCCESS
             || actual != entry.size)
             return fail ("cannot inflate " + entry.name);
     }

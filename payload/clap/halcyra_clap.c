@@ -7,7 +7,10 @@
 
 #define EXPORT __attribute__ ((visibility ("default")))
 
-typedef struct { uint32_t major, minor, revision; } clap_version;
+typedef struct
+{
+    uint32_t major, minor, revision;
+} clap_version;
 
 typedef struct
 {
@@ -94,25 +97,45 @@ typedef struct
     const void* (*get_factory) (const char* factory_id);
 } clap_plugin_entry;
 
-enum { processContinue = 1, portIsMain = 1 };
+enum
+{
+    processContinue = 1,
+    portIsMain = 1
+};
 
 static const char* const features[] = { "audio-effect", "utility", "stereo", NULL };
 
-static const clap_plugin_descriptor descriptor = {
-    { 1, 1, 0 }, "com.ostrelmave.halcyra", "Halcyra", "Ostrel Mave", "https://ostrelmave.com/plugins/halcyra",
-    "https://docs.ostrelmave.com/halcyra/Halcyra-Manual.pdf", "https://ostrelmave.com/support", "1.0.4",
-    "A stereo gain", features
-};
+static const clap_plugin_descriptor descriptor = { { 1, 1, 0 },
+                                                   "com.ostrelmave.halcyra",
+                                                   "Halcyra",
+                                                   "Ostrel Mave",
+                                                   "https://ostrelmave.com/plugins/halcyra",
+                                                   "https://docs.ostrelmave.com/halcyra/Halcyra-Manual.pdf",
+                                                   "https://ostrelmave.com/support",
+                                                   "1.0.4",
+                                                   "A stereo gain",
+                                                   features };
 
-static bool pluginInit (const clap_plugin* plugin) { (void) plugin; return true; }
+static bool pluginInit (const clap_plugin* plugin)
+{
+    (void) plugin;
+    return true;
+}
 static void pluginDestroy (const clap_plugin* plugin) { free ((void*) plugin); }
 static bool pluginActivate (const clap_plugin* plugin, double rate, uint32_t minFrames, uint32_t maxFrames)
 {
-    (void) plugin; (void) rate; (void) minFrames; (void) maxFrames;
+    (void) plugin;
+    (void) rate;
+    (void) minFrames;
+    (void) maxFrames;
     return true;
 }
 static void pluginDeactivate (const clap_plugin* plugin) { (void) plugin; }
-static bool pluginStart (const clap_plugin* plugin) { (void) plugin; return true; }
+static bool pluginStart (const clap_plugin* plugin)
+{
+    (void) plugin;
+    return true;
+}
 static void pluginStop (const clap_plugin* plugin) { (void) plugin; }
 static void pluginReset (const clap_plugin* plugin) { (void) plugin; }
 static void pluginMainThread (const clap_plugin* plugin) { (void) plugin; }
@@ -134,7 +157,12 @@ static int32_t pluginProcess (const clap_plugin* plugin, const clap_process* pro
     return processContinue;
 }
 
-static uint32_t portCount (const clap_plugin* plugin, bool isInput) { (void) plugin; (void) isInput; return 1; }
+static uint32_t portCount (const clap_plugin* plugin, bool isInput)
+{
+    (void) plugin;
+    (void) isInput;
+    return 1;
+}
 
 static bool portGet (const clap_plugin* plugin, uint32_t index, bool isInput, clap_audio_port_info* info)
 {
@@ -161,7 +189,11 @@ static const void* pluginExtension (const clap_plugin* plugin, const char* id)
     return strcmp (id, "clap.audio-ports") == 0 ? &audioPorts : NULL;
 }
 
-static uint32_t factoryCount (const clap_plugin_factory* factory) { (void) factory; return 1; }
+static uint32_t factoryCount (const clap_plugin_factory* factory)
+{
+    (void) factory;
+    return 1;
+}
 
 static const clap_plugin_descriptor* factoryDescriptor (const clap_plugin_factory* factory, uint32_t index)
 {
@@ -198,7 +230,11 @@ static const clap_plugin* factoryCreate (const clap_plugin_factory* factory, con
 
 static const clap_plugin_factory factory = { factoryCount, factoryDescriptor, factoryCreate };
 
-static bool entryInit (const char* path) { (void) path; return true; }
+static bool entryInit (const char* path)
+{
+    (void) path;
+    return true;
+}
 static void entryDeinit (void) {}
 static const void* entryFactory (const char* id) { return strcmp (id, "clap.plugin-factory") == 0 ? &factory : NULL; }
 

@@ -7,7 +7,15 @@
 
 #define HALCYRA_URI "https://ostrelmave.com/plugins/halcyra"
 
-enum { PortGain, PortInLeft, PortInRight, PortOutLeft, PortOutRight, PortCount };
+enum
+{
+    PortGain,
+    PortInLeft,
+    PortInRight,
+    PortOutLeft,
+    PortOutRight,
+    PortCount
+};
 
 typedef struct
 {
@@ -16,8 +24,7 @@ typedef struct
     float* out[2];
 } Halcyra;
 
-static LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const char* bundlePath,
-                               const LV2_Feature* const* features)
+static LV2_Handle instantiate (const LV2_Descriptor* descriptor, double rate, const char* bundlePath, const LV2_Feature* const* features)
 {
     (void) descriptor;
     (void) rate;

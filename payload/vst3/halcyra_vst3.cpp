@@ -13,7 +13,7 @@ using TUID = char[16];
 constexpr tresult resultOk = 0, noInterface = -1, resultFalse = 1, invalidArgument = 2;
 
 constexpr TUID funknownIid = { 0, 0, 0, 0, 0, 0, 0, 0, (char) 0xC0, 0, 0, 0, 0, 0, 0, 0x46 };
-constexpr TUID factoryIid = { 0x7A, 0x4D, (char) 0x81, 0x1C, 0x52, 0x11, 0x4A, 0x1F,
+constexpr TUID factoryIid = { 0x7A,        0x4D,        (char) 0x81, 0x1C,        0x52, 0x11, 0x4A,        0x1F,
                               (char) 0xAE, (char) 0xD9, (char) 0xD2, (char) 0xEE, 0x0B, 0x43, (char) 0xBF, (char) 0x9F };
 
 struct FactoryInfo

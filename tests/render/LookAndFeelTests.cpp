@@ -107,7 +107,8 @@ TEST (Icons, HiddenLayersOfTheFormatIconsStayHidden)
                                                   { BinaryData::icon_lv2_svg, BinaryData::icon_lv2_svgSize },
                                                   { BinaryData::icon_aax_svg, BinaryData::icon_aax_svgSize } };
 
-    auto draw = [] (juce::Drawable& icon) {
+    auto draw = [] (juce::Drawable& icon)
+    {
         juce::Image image (juce::Image::ARGB, 64, 64, true, juce::SoftwareImageType());
         juce::Graphics g (image);
         icon.draw (g, 1.0f, juce::AffineTransform::scale (2.0f)); // no fitting: the bounds play no part

@@ -43,7 +43,8 @@ TEST (PagePaint, DrawsTheFixedPartsOnTheGrid)
         EXPECT_TRUE (pixelIs (image, size / 2, at (27.5f), colorLight2)) << "formats rule " << size;
         EXPECT_TRUE (pixelIs (image, size / 2, at (71.5f), colorLight2)) << "extras rule " << size;
         EXPECT_TRUE (pixelIs (image, size / 2, at (27.5f) - 2, colorDark1)) << size;
-        EXPECT_TRUE (pixelIs (image, size - at (1.5f), size - at (1.5f), over (colorDark1, colorLight2.withAlpha (0.5f)), 2)) << "corner dot " << size;
+        EXPECT_TRUE (pixelIs (image, size - at (1.5f), size - at (1.5f), over (colorDark1, colorLight2.withAlpha (0.5f)), 2))
+            << "corner dot " << size;
 
         // Idle extra tile: grey at half alpha, with the icon in the dark ink inside its 6 x 6 area.
         const auto eula = buttonNamed (page, "EULA")->getBounds();
@@ -81,7 +82,8 @@ TEST (PagePaint, FormatTilesShowInstalledAndSelectedStates)
     EXPECT_TRUE (pixelIs (image, 25, 282, grey));
 
     // The status texts differ in width: "NOT INSTALLED" reaches further right than "INSTALLED".
-    const auto statusInk = [&image] (juce::Rectangle<int> strip) {
+    const auto statusInk = [&image] (juce::Rectangle<int> strip)
+    {
         for (int x = strip.getRight(); --x >= strip.getX();)
             if (countColour (image, strip.withX (x).withWidth (1), colorDark1, 30) > 0)
                 return x;

@@ -26,7 +26,8 @@ void makeBundle (const juce::File& home, const juce::String& path) { home.getChi
 // Records the addresses handed to the desktop's link handler.
 struct LinkLog
 {
-    LinkLog() : previousPath (std::getenv ("PATH"))
+    LinkLog()
+        : previousPath (std::getenv ("PATH"))
     {
         ::setenv ("PATH", (juce::String (OM_FIXTURES_DIR) + ":" + previousPath).toRawUTF8(), 1);
         ::setenv ("OM_LINK_LOG", log.getFullPathName().toRawUTF8(), 1);
@@ -65,10 +66,10 @@ TEST (Page, LaysOutTheGridAtAnySize)
     };
 
     const Expected table[] = {
-        { "EULA", { 24, 441, 60, 60 }, { 32, 588, 80, 80 } },         { "MANUAL", { 93, 441, 60, 60 }, { 124, 588, 80, 80 } },
-        { "WEBSITE", { 162, 441, 60, 60 }, { 216, 588, 80, 80 } },    { "SUPPORT", { 231, 441, 60, 60 }, { 308, 588, 80, 80 } },
-        { "INSTALL", { 516, 441, 60, 60 }, { 688, 588, 80, 80 } },    { "SELECT_ALL", { 480, 135, 96, 24 }, { 640, 180, 128, 32 } },
-        { "VST3", { 24, 180, 270, 60 }, { 32, 240, 360, 80 } },       { "CLAP", { 306, 180, 270, 60 }, { 408, 240, 360, 80 } },
+        { "EULA", { 24, 441, 60, 60 }, { 32, 588, 80, 80 } },      { "MANUAL", { 93, 441, 60, 60 }, { 124, 588, 80, 80 } },
+        { "WEBSITE", { 162, 441, 60, 60 }, { 216, 588, 80, 80 } }, { "SUPPORT", { 231, 441, 60, 60 }, { 308, 588, 80, 80 } },
+        { "INSTALL", { 516, 441, 60, 60 }, { 688, 588, 80, 80 } }, { "SELECT_ALL", { 480, 135, 96, 24 }, { 640, 180, 128, 32 } },
+        { "VST3", { 24, 180, 270, 60 }, { 32, 240, 360, 80 } },    { "CLAP", { 306, 180, 270, 60 }, { 408, 240, 360, 80 } },
         { "LV2", { 24, 252, 270, 60 }, { 32, 336, 360, 80 } },
     };
 
@@ -179,10 +180,10 @@ TEST (Page, ShiftAloneSwitchesUninstallMode)
         bool uninstall;
     };
 
-    for (const auto& step : { Step { MK::shiftModifier, true }, Step { MK::shiftModifier | MK::ctrlModifier, true },
-                              Step { MK::ctrlModifier, false }, Step { MK::altModifier, false },
-                              Step { MK::altModifier | MK::leftButtonModifier, false }, Step { MK::shiftModifier | MK::leftButtonModifier, true },
-                              Step { 0, false } })
+    for (const auto& step :
+         { Step { MK::shiftModifier, true }, Step { MK::shiftModifier | MK::ctrlModifier, true }, Step { MK::ctrlModifier, false },
+           Step { MK::altModifier, false }, Step { MK::altModifier | MK::leftButtonModifier, false },
+           Step { MK::shiftModifier | MK::leftButtonModifier, true }, Step { 0, false } })
     {
         page.modifierKeysChanged (MK (step.flags));
         EXPECT_EQ (page.uninstallMode, step.uninstall) << step.flags;
@@ -231,10 +232,8 @@ TEST (Page, HelpLineFollowsThePointer)
     for (const auto& hover : { Hover { "EULA", "Click to read End-User License Agreement" },
                                Hover { "MANUAL", "Click to open product manual in your web browser" },
                                Hover { "WEBSITE", "Click to open product page on the Ostrel Mave website" },
-                               Hover { "SUPPORT", "Email and Discord support" },
-                               Hover { "VST3", "Select to install VST3" },
-                               Hover { "CLAP", "Select to install CLAP" },
-                               Hover { "LV2", "Select to update LV2 to 1.0.4" },
+                               Hover { "SUPPORT", "Email and Discord support" }, Hover { "VST3", "Select to install VST3" },
+                               Hover { "CLAP", "Select to install CLAP" }, Hover { "LV2", "Select to update LV2 to 1.0.4" },
                                Hover { "INSTALL", "Click to install selected. Shift-click to uninstall selected" } })
     {
         screen.moveTo (buttonNamed (page, hover.name)->getBounds().getCentre());

@@ -156,7 +156,8 @@ TEST (SupportPanel, ContactButtonsLaunchTheirLinksAndStayOpen)
         juce::Thread::sleep (20);
 
     ::setenv ("PATH", previousPath.toRawUTF8(), 1);
-    EXPECT_EQ (juce::StringArray::fromLines (log.loadFileAsString().trim()), (juce::StringArray { "https://discord.gg/ostrelmave", "mailto:support@ostrelmave.com" }));
+    EXPECT_EQ (juce::StringArray::fromLines (log.loadFileAsString().trim()),
+               (juce::StringArray { "https://discord.gg/ostrelmave", "mailto:support@ostrelmave.com" }));
     EXPECT_EQ (panel.getParentComponent(), &page);
 }
 

@@ -17,11 +17,12 @@ juce::File sourceOf (const juce::String& fileName)
 
 TEST (Catalogue, ListsTheResourcesInOrder)
 {
-    const char* expected[] = { "lv2_zip", "clap_zip", "vst3_zip", "SourceSansProBold_ttf", "SourceSansProRegular_ttf",
-                               "om_ferro_png", "icon_aax_svg", "icon_auv2_svg", "icon_auv3_svg", "icon_clap_svg",
-                               "icon_discord_svg", "icon_eula_svg", "icon_help_svg", "icon_install_svg", "icon_lv2_svg",
-                               "icon_mail_svg", "icon_manual_svg", "icon_success_svg", "icon_vst3_svg",
-                               "icon_warning_svg", "icon_web_svg" };
+    const char* expected[] = {
+        "lv2_zip",       "clap_zip",         "vst3_zip",      "SourceSansProBold_ttf", "SourceSansProRegular_ttf", "om_ferro_png",
+        "icon_aax_svg",  "icon_auv2_svg",    "icon_auv3_svg", "icon_clap_svg",         "icon_discord_svg",         "icon_eula_svg",
+        "icon_help_svg", "icon_install_svg", "icon_lv2_svg",  "icon_mail_svg",         "icon_manual_svg",          "icon_success_svg",
+        "icon_vst3_svg", "icon_warning_svg", "icon_web_svg"
+    };
 
     ASSERT_EQ (BinaryData::namedResourceListSize, 21);
 
@@ -148,18 +149,21 @@ TEST_P (PayloadArchive, UnpacksToOneTopLevelItem)
     EXPECT_EQ (items[0].isDirectory(), juce::String (expected.topLevel) != "Halcyra.clap");
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Catalogue, PayloadArchive,
-    ::testing::Values (
-        ArchiveCase { "lv2_zip", "Halcyra.lv2",
-                      { { "Halcyra.lv2/", true, 0775 }, { "Halcyra.lv2/dsp.ttl", false, 0644 },
-                        { "Halcyra.lv2/libHalcyra.so", false, 0775 }, { "Halcyra.lv2/ui.ttl", false, 0644 },
-                        { "Halcyra.lv2/manifest.ttl", false, 0644 } } },
-        ArchiveCase { "clap_zip", "Halcyra.clap", { { "Halcyra.clap", false, 0775 } } },
-        ArchiveCase { "vst3_zip", "Halcyra.vst3",
-                      { { "Halcyra.vst3/", true, 0775 }, { "Halcyra.vst3/Contents/", true, 0775 },
-                        { "Halcyra.vst3/Contents/x86_64-linux/", true, 0775 },
-                        { "Halcyra.vst3/Contents/x86_64-linux/Halcyra.so", false, 0775 },
-                        { "Halcyra.vst3/Contents/Resources/", true, 0775 },
-                        { "Halcyra.vst3/Contents/Resources/moduleinfo.json", false, 0664 } } }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.symbol); });
+INSTANTIATE_TEST_SUITE_P (Catalogue, PayloadArchive,
+                          ::testing::Values (ArchiveCase { "lv2_zip",
+                                                           "Halcyra.lv2",
+                                                           { { "Halcyra.lv2/", true, 0775 },
+                                                             { "Halcyra.lv2/dsp.ttl", false, 0644 },
+                                                             { "Halcyra.lv2/libHalcyra.so", false, 0775 },
+                                                             { "Halcyra.lv2/ui.ttl", false, 0644 },
+                                                             { "Halcyra.lv2/manifest.ttl", false, 0644 } } },
+                                             ArchiveCase { "clap_zip", "Halcyra.clap", { { "Halcyra.clap", false, 0775 } } },
+                                             ArchiveCase { "vst3_zip",
+                                                           "Halcyra.vst3",
+                                                           { { "Halcyra.vst3/", true, 0775 },
+                                                             { "Halcyra.vst3/Contents/", true, 0775 },
+                                                             { "Halcyra.vst3/Contents/x86_64-linux/", true, 0775 },
+                                                             { "Halcyra.vst3/Contents/x86_64-linux/Halcyra.so", false, 0775 },
+                                                             { "Halcyra.vst3/Contents/Resources/", true, 0775 },
+                                                             { "Halcyra.vst3/Contents/Resources/moduleinfo.json", false, 0664 } } }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.symbol); });

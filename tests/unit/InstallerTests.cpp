@@ -1,3 +1,4 @@
+#include "FileOps.h"
 #include "Installer.h"
 #include "TestHelpers.h"
 #include "ZipArchive.h"
@@ -22,7 +23,8 @@ juce::File bundleIn (const juce::File& folder, int format) { return bundlePathFo
 std::map<juce::String, juce::String> snapshot (const juce::File& path)
 {
     std::map<juce::String, juce::String> result;
-    std::function<void (const juce::File&, const juce::String&)> visit = [&] (const juce::File& f, const juce::String& name) {
+    std::function<void (const juce::File&, const juce::String&)> visit = [&] (const juce::File& f, const juce::String& name)
+    {
         if (f.isSymbolicLink())
             result[name] = "link:" + f.getLinkedTarget().getFullPathName();
         else if (f.isDirectory())
@@ -184,7 +186,8 @@ TEST (Installer, RefusedFoldersAreNeverTouched)
 TEST (Installer, PassProcessesOnlySelectedFormatsAndUnselectsThem)
 {
     TemporaryFolder root;
-    const Settings::InstallFolders folders { root.folder.getChildFile ("v"), root.folder.getChildFile ("c"), root.folder.getChildFile ("l") };
+    const Settings::InstallFolders folders { root.folder.getChildFile ("v"), root.folder.getChildFile ("c"),
+                                             root.folder.getChildFile ("l") };
 
     std::array<bool, numFormats> selected {};
     EXPECT_FALSE (Installer::runPass (selected, false, folders, "Halcyra", archives)) << "nothing selected reports failure";
@@ -207,7 +210,8 @@ TEST (Installer, PassProcessesOnlySelectedFormatsAndUnselectsThem)
 TEST (Installer, OneFailingFormatFailsThePassButTheOthersInstall)
 {
     TemporaryFolder root;
-    const Settings::InstallFolders folders { root.folder.getChildFile ("v"), root.folder.getChildFile ("c"), root.folder.getChildFile ("l") };
+    const Settings::InstallFolders folders { root.folder.getChildFile ("v"), root.folder.getChildFile ("c"),
+                                             root.folder.getChildFile ("l") };
     ASSERT_TRUE (folders[1].createDirectory().wasOk());
     ASSERT_EQ (runShell ("chattr +i " + folders[1].getFullPathName().quoted()), 0);
 
@@ -261,34 +265,42 @@ juce::MemoryBlock zipOf (const juce::File& scratch, const juce::String& files)
 INSTANTIATE_TEST_SUITE_P (
     Installer, DamagedArchive,
     ::testing::Values (
-        Damage { "Truncated", [] (const juce::File&) {
-                    auto bytes = archiveCopy (2);
-                    bytes.setSize (bytes.getSize() / 2);
-                    return bytes;
-                } },
-        Damage { "TruncatedAtTheEnd", [] (const juce::File&) {
-                    auto bytes = archiveCopy (2);
-                    bytes.setSize (bytes.getSize() - 30);
-                    return bytes;
-                } },
-        Damage { "FlippedCompressedByte", [] (const juce::File&) {
-                    auto bytes = archiveCopy (2);
-                    ZipArchive zip;
-                    EXPECT_TRUE (zip.open (bytes.getData(), bytes.getSize()).wasOk());
-                    const auto& library = zip.getEntries()[2];
-                    auto* p = const_cast<uint8_t*> (library.data) + library.compressedSize / 2;
-                    *p = (uint8_t) (*p ^ 0x10);
-                    return bytes;
-                } },
-        Damage { "FlippedLastFileByte", [] (const juce::File&) {
-                    auto bytes = archiveCopy (2);
-                    ZipArchive zip;
-                    EXPECT_TRUE (zip.open (bytes.getData(), bytes.getSize()).wasOk());
-                    const auto& manifest = zip.getEntries().back();
-                    auto* p = const_cast<uint8_t*> (manifest.data) + manifest.compressedSize - 1;
-                    *p = (uint8_t) (*p ^ 0x01);
-                    return bytes;
-                } },
+        Damage { "Truncated",
+                 [] (const juce::File&)
+                 {
+                     auto bytes = archiveCopy (2);
+                     bytes.setSize (bytes.getSize() / 2);
+                     return bytes;
+                 } },
+        Damage { "TruncatedAtTheEnd",
+                 [] (const juce::File&)
+                 {
+                     auto bytes = archiveCopy (2);
+                     bytes.setSize (bytes.getSize() - 30);
+                     return bytes;
+                 } },
+        Damage { "FlippedCompressedByte",
+                 [] (const juce::File&)
+                 {
+                     auto bytes = archiveCopy (2);
+                     ZipArchive zip;
+                     EXPECT_TRUE (zip.open (bytes.getData(), bytes.getSize()).wasOk());
+                     const auto& library = zip.getEntries()[2];
+                     auto* p = const_cast<uint8_t*> (library.data) + library.compressedSize / 2;
+                     *p = (uint8_t) (*p ^ 0x10);
+                     return bytes;
+                 } },
+        Damage { "FlippedLastFileByte",
+                 [] (const juce::File&)
+                 {
+                     auto bytes = archiveCopy (2);
+                     ZipArchive zip;
+                     EXPECT_TRUE (zip.open (bytes.getData(), bytes.getSize()).wasOk());
+                     const auto& manifest = zip.getEntries().back();
+                     auto* p = const_cast<uint8_t*> (manifest.data) + manifest.compressedSize - 1;
+                     *p = (uint8_t) (*p ^ 0x01);
+                     return bytes;
+                 } },
         Damage { "EntryOutsideTheBundle", [] (const juce::File& scratch) { return zipOf (scratch, "Halcyra.lv2/manifest.ttl evil.txt"); } },
         Damage { "LinkEntry", [] (const juce::File& scratch) { return zipOf (scratch, "Halcyra.lv2/manifest.ttl Halcyra.lv2/link"); } },
         Damage { "WrongBundleName", [] (const juce::File&) { return archiveCopy (0); } },
@@ -325,7 +337,9 @@ TEST (Installer, FullDiskOrProtectedFolderKeepsTheOldBundle)
         installOldBundle (root.folder, 2);
         const auto before = snapshot (bundleIn (root.folder, 2));
 
-        EXPECT_EQ (runShell ("prlimit --fsize=" + juce::String (limit) + " " + driver + " install 2 " + root.folder.getFullPathName().quoted()), 1) << limit;
+        EXPECT_EQ (
+            runShell ("prlimit --fsize=" + juce::String (limit) + " " + driver + " install 2 " + root.folder.getFullPathName().quoted()), 1)
+            << limit;
         EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), before) << limit;
         EXPECT_TRUE (noStagingLeft (root.folder)) << limit;
     }
@@ -350,7 +364,86 @@ TEST (Installer, FullDiskOrProtectedFolderKeepsTheOldBundle)
         installOldBundle (root.folder, 2);
         const auto before = snapshot (bundleIn (root.folder, 2));
 
-        EXPECT_EQ (runShell ("setpriv --reuid=65534 --regid=65534 --clear-groups " + driver + " install 2 " + root.folder.getFullPathName().quoted()), 1);
+        EXPECT_EQ (runShell ("setpriv --reuid=65534 --regid=65534 --clear-groups " + driver + " install 2 "
+                             + root.folder.getFullPathName().quoted()),
+                   1);
         EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), before);
     }
+}
+
+// A kill at every mutating system call of one install: afterwards the bundle path
+// holds exactly the old bundle or exactly the new one, and a second run completes it.
+TEST (Installer, SurvivesAKillAtEveryMutatingCall)
+{
+    const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
+    const juce::StringArray calls { "unlink", "unlinkat", "rmdir", "mkdir", "mkdirat", "openat", "write", "fsync", "rename", "renameat2" };
+    TemporaryFolder root;
+    const auto folder = root.folder.getChildFile ("lv2");
+    const auto bundle = bundleIn (folder, 2);
+    const auto expectedNew = expectedBundle (2);
+
+    auto resetToOldBundle = [&]
+    {
+        FileOps::removeTree (folder);
+        installOldBundle (folder, 2);
+        return snapshot (bundle);
+    };
+    const auto old = resetToOldBundle();
+
+    // How often one install makes each call.
+    const auto log = root.folder.getChildFile ("calls.log");
+    ASSERT_EQ (runShell ("strace -f -qq -o " + log.getFullPathName().quoted() + " -e trace=" + calls.joinIntoString (",") + " " + driver
+                         + " install 2 " + folder.getFullPathName().quoted()),
+               0);
+    std::map<juce::String, int> counts;
+
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (const auto name = line.fromFirstOccurrenceOf (" ", false, false).trim().upToFirstOccurrenceOf ("(", false, false);
+            calls.contains (name))
+            ++counts[name];
+
+    int crashPoints = 0;
+
+    for (const auto& [call, count] : counts)
+    {
+        for (int when = 1; when <= count; ++when)
+        {
+            resetToOldBundle();
+            runShell ("strace -f -qq -o /dev/null -e trace=" + call + " -e inject=" + call + ":signal=SIGKILL:when=" + juce::String (when)
+                      + " " + driver + " install 2 " + folder.getFullPathName().quoted());
+
+            const auto afterCrash = snapshot (bundle);
+            EXPECT_TRUE (afterCrash == old || afterCrash == expectedNew) << call << " #" << when;
+
+            EXPECT_EQ (runShell (driver + " install 2 " + folder.getFullPathName().quoted()), 0) << call << " #" << when;
+            EXPECT_EQ (snapshot (bundle), expectedNew) << call << " #" << when;
+            EXPECT_TRUE (noStagingLeft (folder)) << call << " #" << when;
+            ++crashPoints;
+        }
+    }
+
+    EXPECT_GT (crashPoints, 20);
+    std::printf ("crash points: %d, all converged\n", crashPoints);
+}
+
+// Hosts scanning the folder while an install is paused before its swap find no
+// plug-in in the staging folder.
+TEST (Installer, AHostScanningMidInstallSeesNoStagedBundle)
+{
+    TemporaryFolder root;
+    const auto folder = root.folder.getChildFile ("lv2");
+    const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
+    const auto lv2ls = "LV2_PATH=" + folder.getFullPathName().quoted() + " lv2ls";
+
+    // Stopped at the rename that would put the bundle in place.
+    juce::String out;
+    ASSERT_EQ (runShell (juce::String (OM_FIXTURES_DIR) + "/scan-paused-install " + driver + " " + folder.getFullPathName().quoted(), &out),
+               0)
+        << out;
+    EXPECT_TRUE (out.contains (".Halcyra.staging-lv2-")) << "the staged bundle is there: " << out;
+    EXPECT_FALSE (out.contains ("https://ostrelmave.com/plugins/halcyra")) << out;
+
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findDirectories, false, ".Halcyra.staging*").isEmpty()) << "finished after resuming";
+    ASSERT_EQ (runShell (lv2ls, &out), 0);
+    EXPECT_TRUE (out.contains ("https://ostrelmave.com/plugins/halcyra"));
 }

@@ -39,8 +39,11 @@ TEST (Settings, FirstStartWritesTheDefaultsAndCreatesNoInstallFolder)
         "homes. Use this feature at your own risk; follow the naming and separator conventions exactly as you see "
         "them, or you could end up with unintended consequences. If you delete this file, the next time you run the "
         "Plugin Manager for any OM product, a new one with the default locations will be written.\"\r\n"
-        "                         CLAP_Path=\"" + h + "/.clap\" VST3_Path=\"" + h + "/.vst3\"\r\n"
-        "                         LV2_Path=\"" + h + "/.lv2\"/>\r\n";
+        "                         CLAP_Path=\""
+        + h + "/.clap\" VST3_Path=\"" + h
+        + "/.vst3\"\r\n"
+          "                         LV2_Path=\""
+        + h + "/.lv2\"/>\r\n";
     EXPECT_EQ (settingsFile (home.folder).loadFileAsString(), expected);
 
     for (const auto& folder : locations.installFolders)
@@ -52,7 +55,7 @@ TEST (Settings, ExistingFileIsReadInAnyOrderAndLeftUntouched)
     TemporaryFolder home;
     const auto base = home.folder.getFullPathName();
     const auto text = "<?xml version=\"1.0\"?>\n<Other LV2_Path=\"" + base + "/a/lv2/\" Extra=\"1\" VST3_Path=\"" + base
-                      + "/b/vst3\" CLAP_Path=\"~/c\"/>";
+        + "/b/vst3\" CLAP_Path=\"~/c\"/>";
     writeSettings (home.folder, text);
 
     const TemporaryHome tildeHome; // "~" expands against HOME
@@ -160,7 +163,8 @@ TEST (Settings, AFailedWriteLeavesNoPartialFileAndIsRetriedNextStart)
 
     // A file size limit makes every write past 100 bytes fail, as a full disk would.
     const auto probe = juce::File (OM_TEST_DRIVER);
-    ASSERT_EQ (runShell ("prlimit --fsize=100 " + probe.getFullPathName().quoted() + " settings " + home.folder.getFullPathName().quoted()), 0);
+    ASSERT_EQ (runShell ("prlimit --fsize=100 " + probe.getFullPathName().quoted() + " settings " + home.folder.getFullPathName().quoted()),
+               0);
     EXPECT_FALSE (settingsFile (home.folder).exists());
     EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
 

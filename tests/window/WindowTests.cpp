@@ -10,7 +10,10 @@ namespace
 {
 struct Display
 {
-    Display() : display (XOpenDisplay (nullptr)) {}
+    Display()
+        : display (XOpenDisplay (nullptr))
+    {
+    }
     ~Display()
     {
         if (display != nullptr)
