@@ -74,8 +74,7 @@ int main (int argc, char** argv)
         archives.add (file.getFullPathName().quoted());
     }
 
-    std::printf ("payload: %.1f MB of archives\n",
-                 (BinaryData::vst3_zipSize + BinaryData::clap_zipSize + BinaryData::lv2_zipSize) / 1.0e6);
+    std::printf ("payload: %.1f MB of archives\n", (BinaryData::vst3_zipSize + BinaryData::clap_zipSize + BinaryData::lv2_zipSize) / 1.0e6);
 
     std::vector<double> ours, theirs, ratios;
 
@@ -87,10 +86,12 @@ int main (int argc, char** argv)
         b.createDirectory();
 
         const auto ourTime = timeIt ([&] { runPass (a); });
-        const auto theirTime = timeIt ([&] {
-            for (const auto& archive : archives)
-                std::system (("unzip -o -q " + archive + " -d " + b.getFullPathName().quoted()).toRawUTF8());
-        });
+        const auto theirTime = timeIt (
+            [&]
+            {
+                for (const auto& archive : archives)
+                    std::system (("unzip -o -q " + archive + " -d " + b.getFullPathName().quoted()).toRawUTF8());
+            });
 
         ours.push_back (ourTime);
         theirs.push_back (theirTime);

@@ -203,7 +203,15 @@ TEST (Window, InstallAndShiftUninstallThroughTheWindow)
     EXPECT_EQ (countColour (image, { 258, 258, 84, 84 }, juce::Colour (40, 201, 55), 40), 0);
     EXPECT_TRUE (pixelIs (image, 306, 210, colorHighlight3)) << "CLAP selected during the fade";
 
-    app.click ({ 450, 210 }); // CLAP off again
+    // A second INSTALL while a box fades starts a new box: the first installs CLAP,
+    // the second, with nothing left selected, reports failure in the warning's amber.
+    app.click ({ 546, 471 });
+    EXPECT_TRUE (app.home.folder.getChildFile (".clap/Halcyra.clap").existsAsFile());
+    app.click ({ 546, 471 });
+    image = app.screenshot ("second-result-box");
+    EXPECT_GT (countColour (image, { 258, 258, 84, 84 }, juce::Colour (255, 170, 0), 40), 500) << "warning icon";
+
+    juce::Thread::sleep (3500);
     app.click ({ 150, 210 }); // VST3 on
     app.click ({ 546, 471 }, "shift");
     juce::Thread::sleep (300);
