@@ -10,8 +10,8 @@ namespace
 {
 // A bare X server has none of the window-manager atoms until a client creates
 // them, and the framework only looks up those that exist: create them first,
-// as any desktop session would have. The connection stays open for the whole
-// run, since a server whose last client leaves forgets its atoms.
+// as any desktop session would have. (The test command starts Xvfb with
+// -noreset, so they outlive this connection.)
 void registerWindowManagerAtoms()
 {
     if (auto* display = XOpenDisplay (nullptr))
@@ -21,13 +21,8 @@ void registerWindowManagerAtoms()
                "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
             XInternAtom (display, name, False);
 
-        XFlush (display);
+        XCloseDisplay (display);
     }
-
-    // Without a window manager some window hints name atoms that no client has
-    // made; the server rejects just those requests, which changes nothing a test
-    // looks at, so such errors are not fatal here.
-    XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
 }
 } // namespace
 

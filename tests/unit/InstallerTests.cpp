@@ -392,7 +392,9 @@ TEST (Installer, SurvivesAKillAtEveryMutatingCall)
 
     // How often one install makes each call.
     const auto log = root.folder.getChildFile ("calls.log");
-    ASSERT_EQ (runShell ("strace -f -qq -o " + log.getFullPathName().quoted() + " -e trace=" + calls.joinIntoString (",") + " " + driver
+    // LeakSanitizer cannot run under a tracer; the sanitized build runs these without it.
+    const juce::String strace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq ";
+    ASSERT_EQ (runShell (strace + "-o " + log.getFullPathName().quoted() + " -e trace=" + calls.joinIntoString (",") + " " + driver
                          + " install 2 " + folder.getFullPathName().quoted()),
                0);
     std::map<juce::String, int> counts;
@@ -409,8 +411,8 @@ TEST (Installer, SurvivesAKillAtEveryMutatingCall)
         for (int when = 1; when <= count; ++when)
         {
             resetToOldBundle();
-            runShell ("strace -f -qq -o /dev/null -e trace=" + call + " -e inject=" + call + ":signal=SIGKILL:when=" + juce::String (when)
-                      + " " + driver + " install 2 " + folder.getFullPathName().quoted());
+            runShell (strace + "-o /dev/null -e trace=" + call + " -e inject=" + call + ":signal=SIGKILL:when=" + juce::String (when) + " "
+                      + driver + " install 2 " + folder.getFullPathName().quoted());
 
             const auto afterCrash = snapshot (bundle);
             EXPECT_TRUE (afterCrash == old || afterCrash == expectedNew) << call << " #" << when;

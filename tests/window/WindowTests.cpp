@@ -20,18 +20,24 @@ struct Display
             XCloseDisplay (display);
     }
 
-    // The installer's window, found by its title once it is mapped.
+    // The installer's window, found by its title once it is mapped and settled:
+    // the window is made anew when it switches to the native title bar, so an
+    // early search can see one that is about to go.
     ::Window waitForWindow()
     {
+        juce::String previous;
+
         for (int i = 0; i < 100; ++i)
         {
             juce::String out;
             runShell ("xdotool search --onlyvisible --name '^om_installer$'", &out);
+            out = out.trim();
 
-            if (const auto id = out.trim().getLargeIntValue(); id != 0)
-                return (::Window) id;
+            if (out.isNotEmpty() && out == previous && ! out.containsChar ('\n'))
+                return (::Window) out.getLargeIntValue();
 
-            juce::Thread::sleep (50);
+            previous = out;
+            juce::Thread::sleep (200);
         }
 
         return 0;
