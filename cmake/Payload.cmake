@@ -17,7 +17,38 @@ endfunction()
 om_payload_library(halcyra_lv2 ${OM_PAYLOAD_SRC}/lv2/halcyra.c)
 target_link_libraries(halcyra_lv2 PRIVATE m)
 om_payload_library(halcyra_clap ${OM_PAYLOAD_SRC}/clap/halcyra_clap.c)
-om_payload_library(halcyra_vst3 ${OM_PAYLOAD_SRC}/vst3/halcyra_vst3.cpp)
+# The VST3 edition is built with the framework's plug-in client: its own copy of
+# the modules, compiled as position-independent code with the plug-in's settings.
+set(OM_PLUGIN_NAME Halcyra)
+set(OM_PLUGIN_VENDOR "Ostrel Mave")
+set(OM_PLUGIN_VERSION 1.0.4)
+set(OM_PLUGIN_CODES 4F73746D486C6379) # manufacturer "Ostm", plug-in "Hlcy", as in the class IDs
+
+juce_add_plugin(halcyra_vst3
+    PRODUCT_NAME ${OM_PLUGIN_NAME}
+    COMPANY_NAME ${OM_PLUGIN_VENDOR}
+    VERSION ${OM_PLUGIN_VERSION}
+    PLUGIN_MANUFACTURER_CODE Ostm
+    PLUGIN_CODE Hlcy
+    FORMATS VST3
+    VST3_CATEGORIES Fx
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+target_sources(halcyra_vst3 PRIVATE ${OM_PAYLOAD_SRC}/vst3/HalcyraProcessor.cpp)
+target_compile_definitions(halcyra_vst3 PUBLIC
+    JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_REPORT_APP_USAGE=0)
+target_link_libraries(halcyra_vst3 PRIVATE juce::juce_audio_processors PUBLIC juce::juce_recommended_config_flags)
+
+foreach(target halcyra_vst3 halcyra_vst3_VST3)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_link_options(${target} PRIVATE -fno-sanitize=all -Wl,-z,noexecstack)
+endforeach()
+
+configure_file(${OM_PAYLOAD_SRC}/vst3/moduleinfo.json.in ${OM_PAYLOAD_DIR}/moduleinfo.json @ONLY)
 
 add_executable(om_pad ${OM_PAYLOAD_SRC}/pad.cpp)
 target_compile_options(om_pad PRIVATE -fno-sanitize=all -O2)
@@ -31,13 +62,14 @@ else()
 endif()
 
 set(OM_ARCHIVES ${OM_PAYLOAD_DIR}/lv2.zip ${OM_PAYLOAD_DIR}/clap.zip ${OM_PAYLOAD_DIR}/vst3.zip)
-file(GLOB OM_PAYLOAD_DATA ${OM_PAYLOAD_SRC}/lv2/*.ttl ${OM_PAYLOAD_SRC}/vst3/*.json)
+file(GLOB OM_PAYLOAD_DATA ${OM_PAYLOAD_SRC}/lv2/*.ttl)
+list(APPEND OM_PAYLOAD_DATA ${OM_PAYLOAD_DIR}/moduleinfo.json)
 
 add_custom_command(
     OUTPUT ${OM_ARCHIVES}
     COMMAND ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh ${OM_PAYLOAD_DIR} ${OM_PAYLOAD_SRC} $<TARGET_FILE:om_pad>
-            $<TARGET_FILE:halcyra_lv2> $<TARGET_FILE:halcyra_clap> $<TARGET_FILE:halcyra_vst3> ${OM_PAD_SIZES}
-    DEPENDS halcyra_lv2 halcyra_clap halcyra_vst3 om_pad ${OM_PAYLOAD_DATA} ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh
+            $<TARGET_FILE:halcyra_lv2> $<TARGET_FILE:halcyra_clap> $<TARGET_FILE:halcyra_vst3_VST3> ${OM_PAD_SIZES}
+    DEPENDS halcyra_lv2 halcyra_clap halcyra_vst3_VST3 om_pad ${OM_PAYLOAD_DATA} ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh
     COMMENT "Packing the payload archives"
     VERBATIM)
 add_custom_target(om_payload DEPENDS ${OM_ARCHIVES})

@@ -20,7 +20,7 @@ chmod 0644 "$stage"/Halcyra.lv2/*.ttl
 place_library "${libs[0]}" "${sizes[0]}" "$stage/Halcyra.lv2/libHalcyra.so"
 place_library "${libs[1]}" "${sizes[1]}" "$stage/Halcyra.clap"
 place_library "${libs[2]}" "${sizes[2]}" "$stage/Halcyra.vst3/Contents/x86_64-linux/Halcyra.so"
-cp "$src/vst3/moduleinfo.json" "$stage/Halcyra.vst3/Contents/Resources/"
+cp "$out/moduleinfo.json" "$stage/Halcyra.vst3/Contents/Resources/"
 chmod 0664 "$stage/Halcyra.vst3/Contents/Resources/moduleinfo.json"
 find "$stage" -type d -exec chmod 0775 {} +
 
