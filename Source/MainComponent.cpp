@@ -5,6 +5,7 @@
 #include "Links.h"
 #include "Palette.h"
 #include "ProjectInfo.h"
+#include "TransparentButton.h"
 
 namespace
 {
@@ -61,16 +62,16 @@ MainComponent::MainComponent()
     installFolders = locations.installFolders;
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
-        extraButtons[i] = makeButton (extra_names[(int) i]);
+        extraButtons[i] = makeTransparentButton (*this, *this, extra_names[(int) i]);
 
     for (size_t i = 0; i < (size_t) numFormats; ++i)
     {
         selected[i] = isInstalled ((int) i);
-        formatButtons[i] = makeButton (format_names[(int) i]);
+        formatButtons[i] = makeTransparentButton (*this, *this, format_names[(int) i]);
     }
 
-    installButton = makeButton ("INSTALL");
-    selectAllButton = makeButton ("SELECT_ALL");
+    installButton = makeTransparentButton (*this, *this, "INSTALL");
+    selectAllButton = makeTransparentButton (*this, *this, "SELECT_ALL");
 
     helpLabel = std::make_unique<juce::Label> (juce::String(), juce::String());
     addAndMakeVisible (*helpLabel);
@@ -83,16 +84,6 @@ MainComponent::MainComponent()
 }
 
 MainComponent::~MainComponent() = default;
-
-std::unique_ptr<juce::TextButton> MainComponent::makeButton (const juce::String& name)
-{
-    auto button = std::make_unique<juce::TextButton>();
-    addAndMakeVisible (*button);
-    button->setName (name);
-    button->setAlpha (0.0f);
-    button->addListener (this);
-    return button;
-}
 
 bool MainComponent::isInstalled (int formatIndex) const
 {

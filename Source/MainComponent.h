@@ -57,7 +57,6 @@ public:
     bool isInstalled (int formatIndex) const;
 
 private:
-    std::unique_ptr<juce::TextButton> makeButton (const juce::String& name);
     void openEula();
     void openSupport();
     void runInstall();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CloseMark.h"
+#include "TransparentButton.h"
 
 // The licence agreement shown by the EULA panel: plain ASCII, paragraphs
 // separated by an empty line.
@@ -26,11 +27,7 @@ public:
         eulaEditor->setColour (juce::TextEditor::focusedOutlineColourId, colorDark1);
         eulaEditor->moveCaretToTop (false);
 
-        closeButton = std::make_unique<juce::TextButton>();
-        addAndMakeVisible (*closeButton);
-        closeButton->setName ("X");
-        closeButton->setAlpha (0.0f);
-        closeButton->addListener (this);
+        closeButton = makeTransparentButton (*this, *this, "X");
     }
 
     ~panel_eula() override = default;

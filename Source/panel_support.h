@@ -4,6 +4,7 @@
 #include "CloseMark.h"
 #include "Links.h"
 #include "ProjectInfo.h"
+#include "TransparentButton.h"
 
 // Support and about, laid over the whole page: Discord and mail buttons with a
 // paragraph each, the about text naming the settings file, and the copyright line.
@@ -19,9 +20,9 @@ public:
     {
         discordIcon = loadGlyph (BinaryData::icon_discord_svg, BinaryData::icon_discord_svgSize);
         mailIcon = loadGlyph (BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize);
-        closeButton = makeButton ("X");
-        discordButton = makeButton ("DISCORD");
-        mailButton = makeButton ("MAIL");
+        closeButton = makeTransparentButton (*this, *this, "X");
+        discordButton = makeTransparentButton (*this, *this, "DISCORD");
+        mailButton = makeTransparentButton (*this, *this, "MAIL");
     }
 
     ~panel_support() override = default;
@@ -103,16 +104,6 @@ private:
         auto glyph = juce::Drawable::createFromImageData (data, (size_t) size);
         glyph->replaceColour (juce::Colours::black, colorDark2);
         return glyph;
-    }
-
-    std::unique_ptr<juce::TextButton> makeButton (const juce::String& name)
-    {
-        auto button = std::make_unique<juce::TextButton>();
-        addAndMakeVisible (*button);
-        button->setName (name);
-        button->setAlpha (0.0f);
-        button->addListener (this);
-        return button;
     }
 
     static juce::Colour faceColour (const juce::Button& button)

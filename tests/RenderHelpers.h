@@ -43,6 +43,16 @@ inline int countColour (const juce::Image& image, juce::Rectangle<int> area, juc
     return count;
 }
 
+// A component's child button with the given component name, or null.
+inline juce::Button* childButton (juce::Component& parent, const juce::String& name)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == name)
+            return button;
+
+    return nullptr;
+}
+
 // An opaque colour laid over another, as the renderer blends it.
 inline juce::Colour over (juce::Colour background, juce::Colour foreground) { return background.overlaidWith (foreground); }
 

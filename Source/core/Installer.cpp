@@ -63,11 +63,19 @@ namespace
         return ::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
     }
 
+    // One buffer for every file of a pass: fresh pages cost far more to touch
+    // than reused ones, and the libraries are tens of megabytes each.
+    std::vector<uint8_t>& inflateBuffer()
+    {
+        static thread_local std::vector<uint8_t> buffer;
+        return buffer;
+    }
+
     juce::Result unpackInto (const ZipArchive& zip, const juce::File& payload)
     {
         juce::Array<juce::File> folders { payload };
         EntryInflater inflater;
-        static thread_local std::vector<uint8_t> buffer;
+        auto& buffer = inflateBuffer();
 
         for (const auto& entry : zip.getEntries())
         {
@@ -194,6 +202,8 @@ bool runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const 
         selected[i] = false;
     }
 
+    // The page lives on after the pass; it need not keep the buffer's memory.
+    std::vector<uint8_t>().swap (inflateBuffer());
     return anyProcessed && allSucceeded;
 }
 } // namespace Installer

@@ -7,9 +7,8 @@ class HalcyraProcessor : public juce::AudioProcessor
 {
 public:
     HalcyraProcessor()
-        : AudioProcessor (BusesProperties()
-                              .withInput ("Input", juce::AudioChannelSet::stereo())
-                              .withOutput ("Output", juce::AudioChannelSet::stereo()))
+        : AudioProcessor (
+            BusesProperties().withInput ("Input", juce::AudioChannelSet::stereo()).withOutput ("Output", juce::AudioChannelSet::stereo()))
     {
         addParameter (gain = new juce::AudioParameterFloat ({ "gain", 1 }, "Gain", { -90.0f, 24.0f }, 0.0f));
     }
@@ -19,7 +18,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {
         return layout.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
-               && layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+            && layout.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
     }
 
     void prepareToPlay (double, int) override {}

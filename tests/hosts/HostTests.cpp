@@ -48,8 +48,8 @@ juce::String ardourScan (const juce::File& bundle, const juce::File& home)
     const auto scanner = hostTool ("ardour-vst3-scanner");
     juce::String out;
     // It keeps a scan cache under HOME.
-    runShell ("HOME=" + home.getFullPathName().quoted() + " LD_LIBRARY_PATH=" + scanner.getParentDirectory().getFullPathName().quoted() + " " + scanner.getFullPathName().quoted()
-                  + " -f -v " + bundle.getFullPathName().quoted() + " 2>&1",
+    runShell ("HOME=" + home.getFullPathName().quoted() + " LD_LIBRARY_PATH=" + scanner.getParentDirectory().getFullPathName().quoted()
+                  + " " + scanner.getFullPathName().quoted() + " -f -v " + bundle.getFullPathName().quoted() + " 2>&1",
               &out);
     return out;
 }
@@ -119,7 +119,8 @@ TEST (Hosts, ArdoursScannerFindsTheVst3Plugin)
     EXPECT_TRUE (out.contains ("Found Plugin:")) << out;
     EXPECT_TRUE (out.contains ("Halcyra")) << out;
 
-    const auto broken = brokenCopy (installed.bundle (0), "Contents/x86_64-linux/Halcyra.so", installed.home.folder.getChildFile ("broken"));
+    const auto broken =
+        brokenCopy (installed.bundle (0), "Contents/x86_64-linux/Halcyra.so", installed.home.folder.getChildFile ("broken"));
     EXPECT_FALSE (ardourScan (broken, installed.home.folder).contains ("Found Plugin:"));
 }
 

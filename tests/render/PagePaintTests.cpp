@@ -4,15 +4,6 @@
 
 namespace
 {
-juce::Button* buttonNamed (MainComponent& page, const juce::String& name)
-{
-    for (auto* child : page.getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == name)
-            return button;
-
-    return nullptr;
-}
-
 // The leftmost column in a strip that holds caption-coloured pixels.
 int leftmostInk (const juce::Image& image, juce::Rectangle<int> strip, juce::Colour ink)
 {
@@ -47,7 +38,7 @@ TEST (PagePaint, DrawsTheFixedPartsOnTheGrid)
             << "corner dot " << size;
 
         // Idle extra tile: grey at half alpha, with the icon in the dark ink inside its 6 x 6 area.
-        const auto eula = buttonNamed (page, "EULA")->getBounds();
+        const auto eula = childButton (page, "EULA")->getBounds();
         EXPECT_TRUE (pixelIs (image, eula.getX() + at (1), eula.getY() + at (1), over (colorDark1, colorLight2.withAlpha (0.5f))));
         EXPECT_GT (countColour (image, eula.reduced (at (2)), colorDark2, 1), 0);
     }

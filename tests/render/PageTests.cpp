@@ -4,20 +4,11 @@
 
 namespace
 {
-juce::Button* buttonNamed (MainComponent& page, const juce::String& name)
-{
-    for (auto* child : page.getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == name)
-            return button;
-
-    return nullptr;
-}
-
 void click (MainComponent& page, const juce::String& name)
 {
     juce::TextButton stray;
     stray.setName (name);
-    auto* button = buttonNamed (page, name);
+    auto* button = childButton (page, name);
     page.buttonClicked (button != nullptr ? button : &stray);
 }
 
@@ -76,7 +67,7 @@ TEST (Page, LaysOutTheGridAtAnySize)
     EXPECT_FLOAT_EQ (page.scale, 6.0f);
 
     for (const auto& row : table)
-        EXPECT_EQ (buttonNamed (page, row.name)->getBounds(), row.at600) << row.name;
+        EXPECT_EQ (childButton (page, row.name)->getBounds(), row.at600) << row.name;
 
     EXPECT_EQ (page.helpLabel->getBounds(), juce::Rectangle<int> (24, 540, 552, 18));
     EXPECT_FLOAT_EQ (page.helpLabel->getFont().getHeight(), 18.0f);
@@ -85,7 +76,7 @@ TEST (Page, LaysOutTheGridAtAnySize)
     EXPECT_FLOAT_EQ (page.scale, 8.0f);
 
     for (const auto& row : table)
-        EXPECT_EQ (buttonNamed (page, row.name)->getBounds(), row.at800) << row.name;
+        EXPECT_EQ (childButton (page, row.name)->getBounds(), row.at800) << row.name;
 
     EXPECT_EQ (page.helpLabel->getBounds(), juce::Rectangle<int> (32, 720, 736, 24));
 
@@ -226,7 +217,7 @@ TEST (Page, HelpLineFollowsThePointer)
     };
 
     EXPECT_EQ (page.helpLabel->getText(), "1.0.5");
-    screen.moveTo (buttonNamed (page, "SELECT_ALL")->getBounds().getCentre());
+    screen.moveTo (childButton (page, "SELECT_ALL")->getBounds().getCentre());
     EXPECT_EQ (page.helpLabel->getText(), "1.0.5") << "SELECT ALL leaves the line alone";
 
     for (const auto& hover : { Hover { "EULA", "Click to read End-User License Agreement" },
@@ -236,7 +227,7 @@ TEST (Page, HelpLineFollowsThePointer)
                                Hover { "CLAP", "Select to install CLAP" }, Hover { "LV2", "Select to update LV2 to 1.0.4" },
                                Hover { "INSTALL", "Click to install selected. Shift-click to uninstall selected" } })
     {
-        screen.moveTo (buttonNamed (page, hover.name)->getBounds().getCentre());
+        screen.moveTo (childButton (page, hover.name)->getBounds().getCentre());
         EXPECT_EQ (page.helpLabel->getText(), hover.text);
     }
 
@@ -245,6 +236,6 @@ TEST (Page, HelpLineFollowsThePointer)
 
     // The presence test is made afresh on every hover.
     makeBundle (home.folder, ".vst3/Halcyra.vst3");
-    screen.moveTo (buttonNamed (page, "VST3")->getBounds().getCentre());
+    screen.moveTo (childButton (page, "VST3")->getBounds().getCentre());
     EXPECT_EQ (page.helpLabel->getText(), "Select to update VST3 to 1.0.4");
 }

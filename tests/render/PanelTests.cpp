@@ -11,17 +11,6 @@ void showAtScale6 (Panel& panel)
     panel.setBounds (0, 0, 600, 600);
 }
 
-juce::Button* childButton (juce::Component& parent, const juce::String& name)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == name)
-            return button;
-
-    return nullptr;
-}
-
-juce::Button* pageButton (MainComponent& page, const juce::String& name) { return childButton (page, name); }
-
 struct LookAndFeelScope
 {
     LookAndFeelScope() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
@@ -143,7 +132,7 @@ TEST (SupportPanel, ContactButtonsLaunchTheirLinksAndStayOpen)
     ::setenv ("OM_LINK_LOG", log.getFullPathName().toRawUTF8(), 1);
 
     MainComponent page;
-    page.buttonClicked (pageButton (page, "SUPPORT"));
+    page.buttonClicked (childButton (page, "SUPPORT"));
     auto& panel = *page.supportPanel;
     panel.buttonClicked (childButton (panel, "DISCORD"));
 
@@ -166,7 +155,7 @@ TEST (Overlays, FollowTheContractOnThePage)
     TemporaryHome home;
     MainComponent page;
 
-    page.buttonClicked (pageButton (page, "EULA"));
+    page.buttonClicked (childButton (page, "EULA"));
     auto* first = page.eulaPanel.get();
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->getParentComponent(), &page);
@@ -185,7 +174,7 @@ TEST (Overlays, FollowTheContractOnThePage)
     page.setSize (700, 700);
     EXPECT_EQ (first->getParentComponent(), nullptr) << "a layout does not bring it back";
 
-    page.buttonClicked (pageButton (page, "EULA"));
+    page.buttonClicked (childButton (page, "EULA"));
     auto* second = page.eulaPanel.get();
     EXPECT_FLOAT_EQ (second->scale, 7.0f);
     EXPECT_EQ (second->getBounds(), juce::Rectangle<int> (0, 0, 700, 700));
@@ -200,7 +189,7 @@ TEST (Overlays, FollowTheContractOnThePage)
 
     // The support panel follows resizes while open, at the new unit.
     second->buttonClicked (childButton (*second, "X"));
-    page.buttonClicked (pageButton (page, "SUPPORT"));
+    page.buttonClicked (childButton (page, "SUPPORT"));
     EXPECT_EQ (page.supportPanel->settingsPath, home.folder.getChildFile ("Music/Ostrel Mave").getFullPathName());
     page.setSize (800, 800);
     EXPECT_FLOAT_EQ (page.supportPanel->scale, 8.0f);
@@ -215,12 +204,20 @@ TEST (Overlays, PanelBackgroundsSwallowClicks)
     MainComponent page;
     OnScreen screen (page);
 
-    page.buttonClicked (pageButton (page, "EULA"));
+    // Over the VST3 tile: the support panel's background (beside the Discord
+    // paragraph), then the agreement's text area.
+    page.buttonClicked (childButton (page, "SUPPORT"));
     OnScreen::pump (200);
-    screen.moveTo ({ 150, 210 }); // over the VST3 tile, beside the agreement's text area
-    screen.moveTo ({ 10, 210 });
+    screen.moveTo ({ 250, 200 });
     screen.xdotool ("click 1");
-    EXPECT_EQ (page.selected, (std::array<bool, 3> {})) << "the click stayed on the panel";
+    EXPECT_EQ (page.selected, (std::array<bool, 3> {})) << "the click stayed on the support panel";
+    page.supportPanel->buttonClicked (childButton (*page.supportPanel, "X"));
+
+    page.buttonClicked (childButton (page, "EULA"));
+    OnScreen::pump (200);
+    screen.moveTo ({ 150, 210 });
+    screen.xdotool ("click 1");
+    EXPECT_EQ (page.selected, (std::array<bool, 3> {})) << "the click stayed on the licence panel";
 
     // The close mark brightens under the pointer.
     screen.moveTo ({ 552, 33 });
@@ -239,7 +236,7 @@ TEST (Overlays, SupportFacesShowHoverAndPress)
     TemporaryHome home;
     MainComponent page;
     OnScreen screen (page);
-    page.buttonClicked (pageButton (page, "SUPPORT"));
+    page.buttonClicked (childButton (page, "SUPPORT"));
     OnScreen::pump (200);
 
     screen.moveTo ({ 90, 120 });
