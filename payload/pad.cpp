@@ -17,7 +17,7 @@ int main (int argc, char** argv)
     std::vector<unsigned char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
     const auto target = std::strtoull (argv[3], nullptr, 10);
 
-    if (! in.eof() || bytes.size() > target)
+    if (! in || bytes.size() > target)
         return 1;
 
     // Runs of fresh pseudo-random bytes alternate with copies of earlier
@@ -36,13 +36,13 @@ int main (int argc, char** argv)
 
     while (bytes.size() < target)
     {
-        for (int i = 0; i < 27 && bytes.size() < target; ++i)
+        for (int i = 0; i < 25 && bytes.size() < target; ++i)
             bytes.push_back ((unsigned char) next());
 
         const auto available = bytes.size() - paddingStart;
         const auto distance = 1 + next() % (available < 30000 ? available : 30000);
 
-        for (int i = 0; i < 37 && bytes.size() < target; ++i)
+        for (int i = 0; i < 39 && bytes.size() < target; ++i)
             bytes.push_back (bytes[bytes.size() - distance]);
     }
 
