@@ -63,19 +63,11 @@ namespace
         return ::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
     }
 
-    // One buffer for every file of a pass: fresh pages cost far more to touch
-    // than reused ones, and the libraries are tens of megabytes each.
-    std::vector<uint8_t>& inflateBuffer()
-    {
-        static thread_local std::vector<uint8_t> buffer;
-        return buffer;
-    }
-
     juce::Result unpackInto (const ZipArchive& zip, const juce::File& payload)
     {
         juce::Array<juce::File> folders { payload };
         EntryInflater inflater;
-        auto& buffer = inflateBuffer();
+        InflateBuffer buffer; // one for every file of the bundle
 
         for (const auto& entry : zip.getEntries())
         {
@@ -202,8 +194,6 @@ bool runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const 
         selected[i] = false;
     }
 
-    // The page lives on after the pass; it need not keep the buffer's memory.
-    std::vector<uint8_t>().swap (inflateBuffer());
     return anyProcessed && allSucceeded;
 }
 } // namespace Installer

@@ -2,6 +2,7 @@
 
 #include <libdeflate.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace
@@ -150,14 +151,46 @@ EntryInflater::EntryInflater()
 
 EntryInflater::~EntryInflater() { libdeflate_free_decompressor (decompressor); }
 
-juce::Result EntryInflater::inflate (const ZipArchive::Entry& entry, std::vector<uint8_t>& output)
+InflateBuffer::~InflateBuffer()
 {
-    // resize() on a buffer that already has the capacity touches no fresh pages.
-    output.resize (entry.size);
+    if (region != nullptr)
+        ::munmap (region, capacity);
+}
+
+bool InflateBuffer::resize (size_t size)
+{
+    if (size > capacity)
+    {
+        if (region != nullptr)
+            ::munmap (region, capacity);
+
+        constexpr size_t hugePage = 2 << 20;
+        const auto rounded = (size + hugePage - 1) / hugePage * hugePage;
+        region = ::mmap (nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+        if (region == MAP_FAILED)
+        {
+            region = nullptr;
+            capacity = used = 0;
+            return false;
+        }
+
+        ::madvise (region, rounded, MADV_HUGEPAGE); // a hint: without it, plain pages serve
+        capacity = rounded;
+    }
+
+    used = size;
+    return true;
+}
+
+juce::Result EntryInflater::inflate (const ZipArchive::Entry& entry, InflateBuffer& output)
+{
+    if (! output.resize (entry.size))
+        return juce::Result::fail ("Out of memory for " + entry.name);
 
     if (entry.method == 0)
     {
-        std::copy (entry.data, entry.data + entry.size, output.begin());
+        std::copy (entry.data, entry.data + entry.size, output.data());
     }
     else
     {

@@ -37,6 +37,26 @@ private:
     std::vector<Entry> entries;
 };
 
+// A reusable output buffer for inflated entries. It asks for huge pages: the first
+// touch of fresh 4 KiB pages costs more than inflating into them.
+class InflateBuffer
+{
+public:
+    InflateBuffer() = default;
+    ~InflateBuffer();
+
+    // Makes room for size bytes (keeping the region when it is large enough); false when out of memory.
+    bool resize (size_t size);
+
+    uint8_t* data() const noexcept { return static_cast<uint8_t*> (region); }
+    size_t size() const noexcept { return used; }
+
+private:
+    void* region = nullptr;
+    size_t capacity = 0, used = 0;
+    JUCE_DECLARE_NON_COPYABLE (InflateBuffer)
+};
+
 // Inflates one entry into a reusable buffer and checks its size and CRC-32.
 class EntryInflater
 {
@@ -44,7 +64,7 @@ public:
     EntryInflater();
     ~EntryInflater();
 
-    juce::Result inflate (const ZipArchive::Entry& entry, std::vector<uint8_t>& output);
+    juce::Result inflate (const ZipArchive::Entry& entry, InflateBuffer& output);
 
 private:
     struct libdeflate_decompressor* decompressor;

@@ -51,7 +51,7 @@ std::map<juce::String, juce::String> expectedBundle (int format)
     ZipArchive zip;
     EXPECT_TRUE (zip.open (archives[(size_t) format].data, archives[(size_t) format].size).wasOk());
     EntryInflater inflater;
-    std::vector<uint8_t> bytes;
+    InflateBuffer bytes;
     std::map<juce::String, juce::String> result;
 
     for (const auto& entry : zip.getEntries())
