@@ -1,11 +1,11 @@
 #include "MainComponent.h"
 
 #include "BinaryData.h"
+#include "ClickableArea.h"
 #include "Installer.h"
 #include "Links.h"
 #include "Palette.h"
 #include "ProjectInfo.h"
-#include "TransparentButton.h"
 
 namespace
 {
@@ -30,13 +30,6 @@ const char* const extraIconData[5] = { BinaryData::icon_eula_svg, BinaryData::ic
                                        BinaryData::icon_help_svg, BinaryData::icon_install_svg };
 const int extraIconSizes[5] = { BinaryData::icon_eula_svgSize, BinaryData::icon_manual_svgSize, BinaryData::icon_web_svgSize,
                                 BinaryData::icon_help_svgSize, BinaryData::icon_install_svgSize };
-
-std::unique_ptr<juce::Drawable> loadIcon (const char* data, int size)
-{
-    auto icon = juce::Drawable::createFromImageData (data, (size_t) size);
-    icon->replaceColour (juce::Colours::black, colorDark2);
-    return icon;
-}
 } // namespace
 
 MainComponent::MainComponent()
@@ -46,10 +39,10 @@ MainComponent::MainComponent()
     uninstallMode = false;
 
     for (int i = 0; i < numFormats; ++i)
-        formatIcons[(size_t) i] = loadIcon (formatIconData[i], formatIconSizes[i]);
+        formatIcons[(size_t) i] = loadInkedIcon (formatIconData[i], formatIconSizes[i]);
 
     for (int i = 0; i < 5; ++i)
-        extraIcons[(size_t) i] = loadIcon (extraIconData[i], extraIconSizes[i]);
+        extraIcons[(size_t) i] = loadInkedIcon (extraIconData[i], extraIconSizes[i]);
 
     platformSuffix = " for Linux";
     productName = juce::String ("Halcyra").replaceFirstOccurrenceOf ("_", " ");

@@ -1,6 +1,8 @@
 // The page's drawing: every tile is painted here, under its transparent button.
 #include "MainComponent.h"
 
+#include "ClickableArea.h"
+
 #include "Palette.h"
 #include "ProjectInfo.h"
 
@@ -28,14 +30,6 @@ constexpr float extraIconInset = 2.0f, installIconInset = 1.5f, captionDrop = 3.
 constexpr float selectAllTextHeight = 3.0f;
 constexpr float outlineThickness = 0.5f, formatTextInset = 1.5f, formatTextShift = 10.0f;
 constexpr float formatNameHeight = 3.5f, formatStatusHeight = 3.0f, formatIconSquare = 10.0f, formatIconInset = 1.0f;
-
-juce::Colour tileColour (const juce::Button& button)
-{
-    if (button.isMouseButtonDown())
-        return colorHighlight1;
-
-    return colorLight2.withAlpha (button.isMouseOver() ? 0.75f : 0.5f);
-}
 } // namespace
 
 void MainComponent::paint (juce::Graphics& g)
@@ -91,7 +85,7 @@ void MainComponent::paint (juce::Graphics& g)
         const auto& button = isInstall ? *installButton : *extraButtons[i];
         const auto tile = button.getBounds().toFloat();
 
-        g.setColour (tileColour (button));
+        g.setColour (faceColour (button));
         g.fillRoundedRectangle (tile, cornerSize * scale);
         extraIcons[i]->drawWithin (g, tile.reduced ((isInstall ? installIconInset : extraIconInset) * scale),
                                    juce::RectanglePlacement::centred, 1.0f);

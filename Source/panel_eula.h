@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ClickableArea.h"
 #include "CloseMark.h"
-#include "TransparentButton.h"
 
 // The licence agreement shown by the EULA panel: plain ASCII, paragraphs
 // separated by an empty line.

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "BinaryData.h"
+#include "ClickableArea.h"
 #include "CloseMark.h"
 #include "Links.h"
 #include "ProjectInfo.h"
-#include "TransparentButton.h"
 
 // Support and about, laid over the whole page: Discord and mail buttons with a
 // paragraph each, the about text naming the settings file, and the copyright line.
@@ -18,8 +18,8 @@ public:
 
     panel_support()
     {
-        discordIcon = loadGlyph (BinaryData::icon_discord_svg, BinaryData::icon_discord_svgSize);
-        mailIcon = loadGlyph (BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize);
+        discordIcon = loadInkedIcon (BinaryData::icon_discord_svg, BinaryData::icon_discord_svgSize);
+        mailIcon = loadInkedIcon (BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize);
         closeButton = makeTransparentButton (*this, *this, "X");
         discordButton = makeTransparentButton (*this, *this, "DISCORD");
         mailButton = makeTransparentButton (*this, *this, "MAIL");
@@ -98,21 +98,6 @@ private:
         "If you have more complicated questions, or matters that need to remain private, concerning account "
         "information, etc., feel free to email us.";
     static constexpr const char* copyrightUtf8 = "\xc2\xa9 2022 - 2023 Ostrel Mave";
-
-    static std::unique_ptr<juce::Drawable> loadGlyph (const char* data, int size)
-    {
-        auto glyph = juce::Drawable::createFromImageData (data, (size_t) size);
-        glyph->replaceColour (juce::Colours::black, colorDark2);
-        return glyph;
-    }
-
-    static juce::Colour faceColour (const juce::Button& button)
-    {
-        if (button.isMouseButtonDown())
-            return colorHighlight1;
-
-        return colorLight2.withAlpha (button.isMouseOver() ? 0.75f : 0.5f);
-    }
 
     void drawHeading (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, float height, juce::Colour colour)
     {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Palette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// A clickable area: an invisible button that only catches the pointer. Its owner
+// draws what the user sees under it and tells its buttons apart by name.
+inline std::unique_ptr<juce::TextButton> makeTransparentButton (juce::Component& owner, juce::Button::Listener& listener,
+                                                                const juce::String& name)
+{
+    auto button = std::make_unique<juce::TextButton>();
+    owner.addAndMakeVisible (*button);
+    button->setName (name);
+    button->setAlpha (0.0f);
+    button->addListener (&listener);
+    return button;
+}
+
+// The face an owner draws under a clickable area: green while pressed, brighter
+// grey while the pointer is over it, dim grey otherwise.
+inline juce::Colour faceColour (const juce::Button& button)
+{
+    if (button.isMouseButtonDown())
+        return colorHighlight1;
+
+    return colorLight2.withAlpha (button.isMouseOver() ? 0.75f : 0.5f);
+}
+
+// An SVG icon from the catalogue with its pure black turned into the dark ink;
+// other colours in its artwork are kept.
+inline std::unique_ptr<juce::Drawable> loadInkedIcon (const char* data, int size)
+{
+    auto icon = juce::Drawable::createFromImageData (data, (size_t) size);
+    icon->replaceColour (juce::Colours::black, colorDark2);
+    return icon;
+}
