@@ -63,24 +63,29 @@ juce::String qtractorScan (const juce::File& clap)
     return out;
 }
 
-// A JACK server on the dummy backend, with a name of its own.
+// A JACK server on the dummy backend, with a name of its own. It is stopped by
+// its own PID with SIGTERM, so it leaves no entry behind in JACK's server registry
+// (a killed server's entry stays, and JACK allows only a few).
 struct JackServer
 {
     JackServer()
     {
         ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
-        EXPECT_TRUE (process.start ("jackd --no-realtime -n " + name + " -d dummy -r 48000 -p 256", 0));
+        runShell ("jackd --no-realtime -n " + name + " -d dummy -r 48000 -p 256 > /dev/null 2>&1 < /dev/null & echo $!", &pid);
+        pid = pid.trim();
+        EXPECT_GT (pid.getIntValue(), 0);
         juce::Thread::sleep (1500);
     }
 
     ~JackServer()
     {
-        process.kill(); // by its own PID, nothing else
+        runShell ("kill -TERM " + pid + "; for i in $(seq 50); do kill -0 " + pid + " 2>/dev/null || exit 0; sleep 0.1; done; kill -KILL "
+                  + pid);
         ::unsetenv ("JACK_DEFAULT_SERVER");
     }
 
     juce::String name = "om_test_" + juce::String (juce::Random::getSystemRandom().nextInt (1000000));
-    juce::ChildProcess process;
+    juce::String pid;
 };
 
 juce::String jalvRun (const juce::File& lv2Folder)
