@@ -25,7 +25,7 @@ target_compile_definitions(om_juce PUBLIC
     JUCE_MODAL_LOOPS_PERMITTED=1)
 target_include_directories(om_juce SYSTEM PUBLIC ${JUCE_MODULES_DIR})
 # Debian's JUCE uses the system zlib, libpng and libjpeg without linking them.
-target_link_libraries(om_juce PUBLIC juce::juce_recommended_config_flags png jpeg z)
+target_link_libraries(om_juce PUBLIC juce::juce_recommended_config_flags ${OM_IMAGE_LIBRARIES})
 
 # Our own targets build with JUCE's recommended warnings, as errors.
 add_library(om_warnings INTERFACE)

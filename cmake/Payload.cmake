@@ -3,6 +3,20 @@
 set(OM_PAYLOAD_DIR ${CMAKE_BINARY_DIR}/payload)
 set(OM_PAYLOAD_SRC ${CMAKE_SOURCE_DIR}/payload)
 
+# A host sees only a plug-in's entry points; everything else, the runtimes the
+# release build links in included, stays inside the library.
+function(om_plugin_exports target)
+    list(JOIN ARGN ";\n    " symbols)
+    set(map ${OM_PAYLOAD_DIR}/${target}.exports)
+    file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global:\n    ${symbols};\n  local: *;\n};\n")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+    target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--exclude-libs,ALL -Wl,-z,noexecstack -Wl,-z,text)
+
+    if(OM_PORTABLE)
+        target_link_options(${target} PRIVATE -s)
+    endif()
+endfunction()
+
 function(om_payload_library target)
     add_library(${target} MODULE ${ARGN})
     set_target_properties(${target} PROPERTIES
@@ -11,12 +25,14 @@ function(om_payload_library target)
         LIBRARY_OUTPUT_DIRECTORY ${OM_PAYLOAD_DIR}/libs)
     # A plug-in is loaded by hosts we do not control: no sanitizer runtime in it.
     target_compile_options(${target} PRIVATE -fno-sanitize=all -O2)
-    target_link_options(${target} PRIVATE -fno-sanitize=all -Wl,-z,noexecstack -Wl,--as-needed)
+    target_link_options(${target} PRIVATE -fno-sanitize=all -Wl,--as-needed)
 endfunction()
 
 om_payload_library(halcyra_lv2 ${OM_PAYLOAD_SRC}/lv2/halcyra.c)
 target_link_libraries(halcyra_lv2 PRIVATE m)
+om_plugin_exports(halcyra_lv2 lv2_descriptor)
 om_payload_library(halcyra_clap ${OM_PAYLOAD_SRC}/clap/halcyra_clap.c)
+om_plugin_exports(halcyra_clap clap_entry)
 # The VST3 edition is built with the framework's plug-in client: its own copy of
 # the modules, compiled as position-independent code with the plug-in's settings.
 set(OM_PLUGIN_NAME Halcyra)
@@ -45,8 +61,9 @@ target_link_libraries(halcyra_vst3 PRIVATE juce::juce_audio_processors PUBLIC ju
 
 foreach(target halcyra_vst3 halcyra_vst3_VST3)
     target_compile_options(${target} PRIVATE -fno-sanitize=all)
-    target_link_options(${target} PRIVATE -fno-sanitize=all -Wl,-z,noexecstack)
+    target_link_options(${target} PRIVATE -fno-sanitize=all)
 endforeach()
+om_plugin_exports(halcyra_vst3_VST3 GetPluginFactory ModuleEntry ModuleExit)
 
 configure_file(${OM_PAYLOAD_SRC}/vst3/moduleinfo.json.in ${OM_PAYLOAD_DIR}/moduleinfo.json @ONLY)
 

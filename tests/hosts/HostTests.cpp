@@ -11,11 +11,19 @@ namespace
 const juce::File hostRoot { OM_HOSTS_DIR };
 const juce::String uri = "https://ostrelmave.com/plugins/halcyra";
 
-// A home folder with all three formats installed by the real pass.
+// All three formats installed into a fresh home folder by the real pass, or the
+// bundles in the home folder OM_INSTALLED_HOME names (the release file's, put
+// there through its window).
 struct InstalledHome
 {
     InstalledHome()
     {
+        if (const auto* given = std::getenv ("OM_INSTALLED_HOME"))
+        {
+            folders = Settings::defaultInstallFolders (juce::File (given));
+            return;
+        }
+
         std::array<bool, numFormats> selected { true, true, true };
         EXPECT_TRUE (Installer::runPass (selected, false, folders, "Halcyra", Installer::embeddedArchives()));
     }

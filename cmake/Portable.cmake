@@ -1,0 +1,52 @@
+# The release build (OM_PORTABLE, made by scripts/release in a Debian 11 chroot):
+# everything but glibc is linked in, so the installer and the plug-ins it carries
+# run on every mainstream distribution since 2020. libpng and libjpeg come from
+# OM_STATIC_PREFIX, rebuilt there as position-independent code; the other
+# archives are the system's.
+#
+# Sets OM_IMAGE_LIBRARIES and OM_DEFLATE_LIBRARY for the targets that link them.
+# The everyday build links the system's shared libraries.
+
+set(OM_STATIC_PREFIX "/opt/static" CACHE PATH "Where the position-independent libpng and libjpeg archives are")
+
+find_path(OM_DEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+
+if(NOT OM_PORTABLE)
+    find_library(OM_DEFLATE_LIBRARY deflate REQUIRED)
+    set(OM_IMAGE_LIBRARIES png jpeg z)
+    return()
+endif()
+
+function(om_find_archive variable name)
+    find_library(${variable} NAMES lib${name}.a PATHS ${ARGN} REQUIRED NO_DEFAULT_PATH)
+endfunction()
+
+set(om_system_libs /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+om_find_archive(OM_PNG_ARCHIVE png16 ${OM_STATIC_PREFIX}/lib)
+om_find_archive(OM_JPEG_ARCHIVE jpeg ${OM_STATIC_PREFIX}/lib)
+om_find_archive(OM_Z_ARCHIVE z ${om_system_libs})
+om_find_archive(OM_FREETYPE_ARCHIVE freetype ${om_system_libs})
+om_find_archive(OM_BROTLIDEC_ARCHIVE brotlidec ${om_system_libs})
+om_find_archive(OM_BROTLICOMMON_ARCHIVE brotlicommon ${om_system_libs})
+om_find_archive(OM_DEFLATE_LIBRARY deflate ${om_system_libs})
+
+set(OM_IMAGE_LIBRARIES ${OM_PNG_ARCHIVE} ${OM_JPEG_ARCHIVE} ${OM_Z_ARCHIVE} m)
+
+# The framework's own link targets for FreeType and the image libraries, found by
+# pkg-config as shared libraries, are pointed at the archives instead.
+set_target_properties(pkgconfig_juce_graphics_LINUX_DEPS PROPERTIES
+    INTERFACE_LINK_LIBRARIES "${OM_FREETYPE_ARCHIVE};${OM_IMAGE_LIBRARIES};${OM_BROTLIDEC_ARCHIVE};${OM_BROTLICOMMON_ARCHIVE}")
+set_target_properties(pkgconfig_JUCE_IMG_LINUX_DEPS PROPERTIES
+    INTERFACE_LINK_LIBRARIES "${OM_IMAGE_LIBRARIES}"
+    INTERFACE_INCLUDE_DIRECTORIES "${OM_STATIC_PREFIX}/include")
+
+# Debian's framework links zlib into juce_core by name.
+get_target_property(om_core_libraries juce_core INTERFACE_LINK_LIBRARIES)
+list(TRANSFORM om_core_libraries REPLACE "^z$" "${OM_Z_ARCHIVE}")
+set_target_properties(juce_core PROPERTIES INTERFACE_LINK_LIBRARIES "${om_core_libraries}")
+
+# The headers of the rebuilt libraries come before the system's.
+include_directories(BEFORE SYSTEM ${OM_STATIC_PREFIX}/include)
+
+# C++ and GCC runtimes linked in: their versions differ between distributions.
+add_link_options(-static-libstdc++ -static-libgcc)
