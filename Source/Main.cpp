@@ -1,5 +1,8 @@
+#include "DisplayCheck.h"
 #include "MainComponent.h"
 #include "ProjectInfo.h"
+
+#include <cstdio>
 
 class om_installerApplication : public juce::JUCEApplication
 {
@@ -11,7 +14,19 @@ public:
     const juce::String getApplicationVersion() override { return ProjectInfo::versionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
-    void initialise (const juce::String&) override { mainWindow = std::make_unique<MainWindow> (getApplicationName()); }
+    void initialise (const juce::String&) override
+    {
+        // Without a display the framework cannot make a window: say why and end, writing nothing.
+        if (! canOpenDisplay())
+        {
+            std::fputs (noDisplayMessage, stderr);
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+
+        mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    }
     void shutdown() override { mainWindow = nullptr; }
     void anotherInstanceStarted (const juce::String&) override {}
     void systemRequestedQuit() override { quit(); }

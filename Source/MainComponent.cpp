@@ -155,7 +155,8 @@ void MainComponent::openSupport()
 
 void MainComponent::runInstall()
 {
-    const bool success = Installer::runPass (selected, uninstallMode, installFolders, productName, Installer::embeddedArchives());
+    const bool success =
+        Installer::runPass (selected, uninstallMode, installFolders, productName, Installer::embeddedArchives()).succeeded();
     repaint();
 
     successPanel = std::make_unique<panel_success>();

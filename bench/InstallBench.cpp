@@ -27,7 +27,7 @@ void runPass (const juce::File& home)
     std::array<bool, numFormats> selected { true, true, true };
     const Settings::InstallFolders folders { home.getChildFile (".vst3"), home.getChildFile (".clap"), home.getChildFile (".lv2") };
 
-    if (! Installer::runPass (selected, false, folders, "Halcyra", Installer::embeddedArchives()))
+    if (! Installer::runPass (selected, false, folders, "Halcyra", Installer::embeddedArchives()).succeeded())
         std::fprintf (stderr, "install pass failed\n");
 }
 

@@ -1,7 +1,12 @@
 # JUCE's modules compiled once into one static library. The modules are
 # interface targets whose sources land in whatever links them, so they are
-# linked privately here and their include path and switches re-exported.
-set(OM_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics)
+# linked privately here and their include path and switches re-exported. The fuzz
+# targets need the core module alone.
+if(OM_FUZZ)
+    set(OM_JUCE_MODULES juce_core)
+else()
+    set(OM_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics)
+endif()
 
 add_library(om_juce STATIC)
 foreach(module IN LISTS OM_JUCE_MODULES)

@@ -68,7 +68,8 @@ struct OnScreen
         window.setContentNonOwned (&component, true);
         window.setTopLeftPosition (0, 0);
         window.setVisible (true);
-        pump (400);
+        EXPECT_TRUE (pumpUntil ([this] { return component.isShowing() && window.getPeer() != nullptr; }));
+        pump (100);
     }
 
     ~OnScreen()
@@ -79,17 +80,51 @@ struct OnScreen
 
     static void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
-    void xdotool (const juce::String& arguments)
+    // Pumps the message loop until the condition holds (false after the limit).
+    static bool pumpUntil (const std::function<bool()>& condition, int limitMs = 20000)
     {
-        runShell ("xdotool " + arguments);
-        pump (150);
+        for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs; ! condition();)
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+
+            pump (10);
+        }
+
+        return true;
     }
 
+    void xdotool (const juce::String& arguments) { runShell ("xdotool " + arguments); }
+
+    // Each step returns once the framework has seen the pointer's new state.
     void moveTo (juce::Point<int> p)
     {
         const auto screen = component.localPointToGlobal (p);
+        auto* under = component.getComponentAt (p);
         xdotool ("mousemove " + juce::String (screen.x) + " " + juce::String (screen.y));
+        EXPECT_TRUE (pumpUntil ([&] { return mouse().getComponentUnderMouse() == under; })) << "pointer at " << screen.toString();
+        pump (20);
     }
+
+    void press()
+    {
+        xdotool ("mousedown 1");
+        EXPECT_TRUE (pumpUntil ([] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); })) << "button down";
+    }
+
+    void release()
+    {
+        xdotool ("mouseup 1");
+        EXPECT_TRUE (pumpUntil ([] { return ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown(); })) << "button up";
+    }
+
+    void click()
+    {
+        press();
+        release();
+    }
+
+    static juce::MouseInputSource mouse() { return juce::Desktop::getInstance().getMainMouseSource(); }
 
     juce::Component& component;
     juce::DocumentWindow window { "test", juce::Colours::black, juce::DocumentWindow::allButtons };

@@ -1,30 +1,71 @@
 // Runs one piece of the installer in a process of its own, so tests can limit,
-// interrupt or kill it: om_test_driver settings <home>
-//                       om_test_driver install|uninstall <format index> <install folder>
+// interrupt, race or kill it:
+//   om_test_driver settings <home>
+//   om_test_driver install|uninstall <format index> <install folder> [lock timeout in ms]
+//   om_test_driver install-zip <archive file> <bundle path> [lock timeout in ms]
+//   om_test_driver pass install|uninstall <home>     (all three formats, default folders)
+// Prints each failure's reason; exits 0 on success, 1 on failure, 2 on bad usage.
 #include "Installer.h"
 
 #include <csignal>
+#include <cstdio>
 
 int main (int argc, char** argv)
 {
     // A file size limit then fails the write instead of killing the process, as a full disk would.
     std::signal (SIGXFSZ, SIG_IGN);
 
-    const juce::String command (argc > 1 ? argv[1] : "");
+    const juce::StringArray args (argv + 1, argc - 1);
+    const auto& command = args[0];
 
-    if (command == "settings" && argc == 3)
+    if (command == "settings" && args.size() == 2)
     {
-        Settings::loadOrCreate (juce::File (argv[2]));
+        Settings::loadOrCreate (juce::File (args[1]));
         return 0;
     }
 
-    if ((command == "install" || command == "uninstall") && argc == 4)
+    if ((command == "install" || command == "uninstall") && (args.size() == 3 || args.size() == 4))
     {
-        const int format = juce::String (argv[2]).getIntValue();
-        const auto bundle = bundlePathFor (juce::File (argv[3]), "Halcyra", format);
-        const auto result = command == "install" ? Installer::installBundle (bundle, Installer::embeddedArchives()[(size_t) format])
-                                                 : Installer::uninstallBundle (bundle);
+        const int format = args[1].getIntValue();
+        const int timeout = args.size() == 4 ? args[3].getIntValue() : Installer::defaultLockTimeoutMs;
+        const auto bundle = bundlePathFor (juce::File (args[2]), "Halcyra", format);
+        const auto result = command == "install"
+            ? Installer::installBundle (bundle, Installer::embeddedArchives()[(size_t) format], timeout)
+            : Installer::uninstallBundle (bundle, timeout);
+
+        if (result.failed())
+            std::fprintf (stderr, "%s\n", result.getErrorMessage().toRawUTF8());
+
         return result.wasOk() ? 0 : 1;
+    }
+
+    if (command == "install-zip" && (args.size() == 3 || args.size() == 4))
+    {
+        juce::MemoryBlock archive;
+
+        if (! juce::File (args[1]).loadFileAsData (archive))
+            return 2;
+
+        const int timeout = args.size() == 4 ? args[3].getIntValue() : Installer::defaultLockTimeoutMs;
+        const auto result = Installer::installBundle (juce::File (args[2]), { archive.getData(), archive.getSize() }, timeout);
+
+        if (result.failed())
+            std::fprintf (stderr, "%s\n", result.getErrorMessage().toRawUTF8());
+
+        return result.wasOk() ? 0 : 1;
+    }
+
+    if (command == "pass" && args.size() == 3 && (args[1] == "install" || args[1] == "uninstall"))
+    {
+        std::array<bool, numFormats> selected { true, true, true };
+        const auto outcome = Installer::runPass (selected, args[1] == "uninstall", Settings::defaultInstallFolders (juce::File (args[2])),
+                                                 "Halcyra", Installer::embeddedArchives());
+
+        for (const auto& format : outcome.formats)
+            if (format.result.failed())
+                std::fprintf (stderr, "%s: %s\n", format_names[format.format].toRawUTF8(), format.result.getErrorMessage().toRawUTF8());
+
+        return outcome.succeeded() ? 0 : 1;
     }
 
     return 2;

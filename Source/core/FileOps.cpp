@@ -1,6 +1,8 @@
 #include "FileOps.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +10,11 @@
 
 namespace FileOps
 {
+juce::Result failure (const juce::String& what, const juce::File& path, int error)
+{
+    return juce::Result::fail (what + " " + path.getFullPathName() + ": " + juce::String (std::strerror (error)));
+}
+
 bool writeAll (int fd, const void* data, size_t size)
 {
     auto* bytes = static_cast<const char*> (data);
@@ -19,6 +26,9 @@ bool writeAll (int fd, const void* data, size_t size)
         if (written < 0 && errno == EINTR)
             continue;
 
+        if (written == 0)
+            errno = ENOSPC;
+
         if (written <= 0)
             return false;
 
@@ -29,91 +39,154 @@ bool writeAll (int fd, const void* data, size_t size)
     return true;
 }
 
-bool writeFileDurably (const juce::File& file, const void* data, size_t size, int mode)
+OutputFile::~OutputFile()
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-
-    if (fd < 0)
-        return false;
-
-    const bool ok = writeAll (fd, data, size) && ::fsync (fd) == 0;
-    return ::close (fd) == 0 && ok;
+    if (fd >= 0)
+        ::close (fd);
 }
 
-bool syncFolder (const juce::File& folder)
+juce::Result OutputFile::create (const juce::File& file, int mode)
+{
+    path = file;
+    fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    return fd >= 0 ? juce::Result::ok() : failure ("cannot create", file, errno);
+}
+
+juce::Result OutputFile::write (const void* data, size_t size)
+{
+    return writeAll (fd, data, size) ? juce::Result::ok() : failure ("cannot write", path, errno);
+}
+
+juce::Result OutputFile::flushAndClose()
+{
+    const auto synced = ::fsync (fd) == 0;
+    const auto error = errno;
+    const auto closed = ::close (fd) == 0;
+    fd = -1;
+
+    if (! synced)
+        return failure ("cannot flush", path, error);
+
+    return closed ? juce::Result::ok() : failure ("cannot write", path, errno);
+}
+
+juce::Result writeFileDurably (const juce::File& file, const void* data, size_t size)
+{
+    OutputFile output;
+    auto result = output.create (file);
+
+    if (result.wasOk())
+        result = output.write (data, size);
+
+    return result.wasOk() ? output.flushAndClose() : result;
+}
+
+juce::Result syncFolder (const juce::File& folder)
 {
     const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (fd < 0)
-        return false;
+        return failure ("cannot open", folder, errno);
 
-    const bool ok = ::fsync (fd) == 0;
+    const auto result = ::fsync (fd) == 0 ? juce::Result::ok() : failure ("cannot flush", folder, errno);
     ::close (fd);
-    return ok;
+    return result;
 }
 
-bool replaceFileAtomically (const juce::File& target, const void* data, size_t size)
+juce::Result createFileAtomically (const juce::File& target, const void* data, size_t size)
 {
     const auto folder = target.getParentDirectory();
     const auto temporary = folder.getChildFile ("." + target.getFileName() + ".tmp-" + juce::String (::getpid()));
+    auto result = writeFileDurably (temporary, data, size);
 
-    if (writeFileDurably (temporary, data, size)
-        && ::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+    if (result.wasOk())
     {
-        syncFolder (folder);
-        return true;
+        const auto from = temporary.getFullPathName().toRawUTF8();
+        const auto to = target.getFullPathName().toRawUTF8();
+        auto moved = ::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+
+        // File systems without RENAME_NOREPLACE: a hard link fails just as well on an existing name.
+        if (! moved && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            moved = ::link (from, to) == 0;
+
+        result = moved ? syncFolder (folder) : failure ("cannot create", target, errno);
     }
 
     ::unlink (temporary.getFullPathName().toRawUTF8());
-    return false;
+    return result;
 }
 
 namespace
 {
-    bool removeAt (int parentFd, const char* name)
+    // Removes one name below an open folder; remembers the first failure's errno.
+    bool removeAt (int parentFd, const char* name, int& firstError)
     {
+        auto fail = [&firstError]
+        {
+            if (firstError == 0)
+                firstError = errno;
+
+            return false;
+        };
+
         struct stat info;
 
         if (::fstatat (parentFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno == ENOENT;
+            return errno == ENOENT || fail();
 
         if (! S_ISDIR (info.st_mode))
-            return ::unlinkat (parentFd, name, 0) == 0 || errno == ENOENT;
+            return ::unlinkat (parentFd, name, 0) == 0 || errno == ENOENT || fail();
 
         const int fd = ::openat (parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 
         if (fd < 0)
-            return false;
+            return fail();
 
-        bool ok = true;
+        auto* dir = ::fdopendir (fd);
 
-        if (auto* dir = ::fdopendir (fd))
+        if (dir == nullptr)
         {
-            while (auto* entry = ::readdir (dir))
-            {
-                const juce::String child (entry->d_name);
-
-                if (child != "." && child != "..")
-                    ok = removeAt (fd, entry->d_name) && ok;
-            }
-
-            ::closedir (dir);
-        }
-        else
-        {
+            fail();
             ::close (fd);
             return false;
         }
 
-        return (::unlinkat (parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT) && ok;
+        bool ok = true;
+
+        while (auto* entry = ::readdir (dir))
+            if (std::strcmp (entry->d_name, ".") != 0 && std::strcmp (entry->d_name, "..") != 0)
+                ok = removeAt (fd, entry->d_name, firstError) && ok;
+
+        ::closedir (dir);
+        return ((::unlinkat (parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT) || fail()) && ok;
     }
 } // namespace
 
-bool removeTree (const juce::File& path) { return removeAt (AT_FDCWD, path.getFullPathName().toRawUTF8()); }
+juce::Result removeTree (const juce::File& path)
+{
+    int firstError = 0;
+    return removeAt (AT_FDCWD, path.getFullPathName().toRawUTF8(), firstError) ? juce::Result::ok()
+                                                                               : failure ("cannot remove", path, firstError);
+}
 
 bool existsNoFollow (const juce::File& path)
 {
     struct stat info;
     return ::lstat (path.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+juce::Result makeFolders (const juce::File& folder)
+{
+    if (folder.isDirectory())
+        return juce::Result::ok();
+
+    if (const auto parent = folder.getParentDirectory(); parent != folder)
+        if (const auto result = makeFolders (parent); result.failed())
+            return result;
+
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory()))
+        return juce::Result::ok();
+
+    return failure ("cannot create", folder, errno);
 }
 } // namespace FileOps

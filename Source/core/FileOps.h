@@ -3,27 +3,53 @@
 #include <juce_core/juce_core.h>
 
 // Small POSIX file operations whose every step is checked, for the places where a
-// silent short write or a lost rename would lose the user's data.
+// silent short write or a lost rename would lose the user's data. A failure's
+// message names the path and the system's reason.
 namespace FileOps
 {
-// Writes all bytes to an open descriptor; false on any short or failed write.
+// A failed result: "<what> <path>: <the system's text for errno>".
+juce::Result failure (const juce::String& what, const juce::File& path, int error);
+
+// Writes all bytes to an open descriptor; false (with errno set) on any short or failed write.
 bool writeAll (int fd, const void* data, size_t size);
 
-// Creates (or truncates) a file with the given mode less the umask, writes the
-// bytes and flushes them to disk. Leaves a partial file behind on failure.
-bool writeFileDurably (const juce::File& file, const void* data, size_t size, int mode = 0644);
+// A new file written and then flushed to disk, in steps, so a caller can let go
+// of its data before the flush. Closed on destruction; a partial file stays.
+class OutputFile
+{
+public:
+    OutputFile() = default;
+    ~OutputFile();
+
+    // Creates (or truncates) the file with the mode less the umask; never follows a link.
+    juce::Result create (const juce::File& file, int mode = 0644);
+    juce::Result write (const void* data, size_t size);
+    juce::Result flushAndClose();
+
+private:
+    juce::File path;
+    int fd = -1;
+    JUCE_DECLARE_NON_COPYABLE (OutputFile)
+};
+
+// Creates (or truncates) a file, writes the bytes and flushes them to disk.
+juce::Result writeFileDurably (const juce::File& file, const void* data, size_t size);
 
 // Flushes a folder's entries (new names, renames) to disk.
-bool syncFolder (const juce::File& folder);
+juce::Result syncFolder (const juce::File& folder);
 
-// Writes through a temporary file in the same folder and renames it over the
-// target, so the target is either the old file or the complete new one.
-bool replaceFileAtomically (const juce::File& target, const void* data, size_t size);
+// Writes through a temporary file in the same folder and then gives it the
+// target's name, unless something (a link included) has appeared there meanwhile:
+// an existing file is never replaced.
+juce::Result createFileAtomically (const juce::File& target, const void* data, size_t size);
 
-// Removes whatever is at the path without following symbolic links; true when
+// Removes whatever is at the path without following symbolic links; succeeds when
 // nothing is left there (also when nothing was).
-bool removeTree (const juce::File& path);
+juce::Result removeTree (const juce::File& path);
 
 // Whether anything is at the path, a dangling symbolic link included.
 bool existsNoFollow (const juce::File& path);
+
+// Creates the folder and any missing parents, with mode 0777 less the umask.
+juce::Result makeFolders (const juce::File& folder);
 } // namespace FileOps

@@ -2,9 +2,13 @@
 
 #include "Settings.h"
 
+#include <vector>
+
 // Installing and removing the plug-in's bundles. An install never leaves a
 // half-written bundle at the bundle path: the archive is checked, unpacked into a
 // hidden staging folder beside the bundle, verified, and swapped in with one rename.
+// Runs on one install folder take turns (an advisory lock on the folder), so two
+// copies of the installer never work in the same folder at once.
 namespace Installer
 {
 struct Archive
@@ -18,16 +22,35 @@ using Archives = std::array<Archive, numFormats>;
 // The three archives compiled into the program, in format order.
 Archives embeddedArchives();
 
+// How long a run waits for another run working in the same install folder.
+constexpr int defaultLockTimeoutMs = 60000;
+
 // Replaces whatever is at bundlePath with the archive's one top-level item, which
 // must carry bundlePath's file name. On failure the old bundle is left as it was.
-juce::Result installBundle (const juce::File& bundlePath, const Archive& archive);
+juce::Result installBundle (const juce::File& bundlePath, const Archive& archive, int lockTimeoutMs = defaultLockTimeoutMs);
 
-// Removes the bundle without following symbolic links; succeeds when nothing was there.
-juce::Result uninstallBundle (const juce::File& bundlePath);
+// Removes the bundle without following symbolic links; succeeds when nothing is
+// left of it, also when nothing was there.
+juce::Result uninstallBundle (const juce::File& bundlePath, int lockTimeoutMs = defaultLockTimeoutMs);
 
-// The INSTALL click: processes each selected format in order (installing, or
-// removing in uninstall mode) and unselects it. True only when at least one format
-// was selected and every processed format succeeded.
-bool runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
-              const juce::String& productName, const Archives& archives);
+struct FormatOutcome
+{
+    int format;
+    juce::File bundlePath;
+    juce::Result result;
+};
+
+struct PassOutcome
+{
+    std::vector<FormatOutcome> formats; // the processed formats, in format order
+
+    // At least one format was processed and every processed format succeeded.
+    bool succeeded() const;
+};
+
+// The INSTALL click: processes each selected format (installing, or removing in
+// uninstall mode) and unselects it. Formats in different install folders are
+// processed at the same time, each with the same safety steps.
+PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
+                     const juce::String& productName, const Archives& archives);
 } // namespace Installer

@@ -2,6 +2,14 @@
 
 #include "FileOps.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
 namespace Settings
 {
 namespace
@@ -17,34 +25,67 @@ namespace
                                  "unintended consequences. If you delete this file, the next time you run the Plugin Manager for any OM "
                                  "product, a new one with the default locations will be written.";
 
-    constexpr juce::int64 maxSettingsFileSize = 64 * 1024;
+    constexpr size_t maxSettingsFileSize = 64 * 1024;
 
-    // The settings root has no children; anything nested this deep is not ours and
-    // would only exhaust the parser's stack.
-    constexpr int maxNesting = 64;
+    // The parser nests one level deeper for every '<' it meets, and the settings
+    // root has no children: a document with more markup than this is not ours, and
+    // could only exhaust the parser's stack.
+    constexpr int maxMarkup = 64;
 
-    bool nestsTooDeeply (const juce::String& text)
+    bool hasByteOrderMark (const uint8_t* bytes, size_t size, std::initializer_list<uint8_t> mark)
     {
-        int depth = 0;
+        return size >= mark.size() && std::equal (mark.begin(), mark.end(), bytes);
+    }
 
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    // UTF-16 with a byte-order mark, as editors on other systems write it.
+    bool decodeUtf16 (const uint8_t* bytes, size_t size, bool bigEndian, juce::String& text)
+    {
+        if (size % 2 != 0)
+            return false;
+
+        std::vector<juce::CharPointer_UTF16::CharType> units;
+        units.reserve (size / 2 + 1);
+
+        for (size_t i = 0; i < size; i += 2)
+            units.push_back (
+                (juce::CharPointer_UTF16::CharType) (bigEndian ? (bytes[i] << 8) | bytes[i + 1] : bytes[i] | (bytes[i + 1] << 8)));
+
+        for (size_t i = 0; i < units.size(); ++i)
         {
-            if (*p == '<')
-            {
-                const auto next = *(p + 1);
+            const auto unit = (uint16_t) units[i];
+            const bool high = unit >= 0xd800 && unit <= 0xdbff, low = unit >= 0xdc00 && unit <= 0xdfff;
 
-                if (next == '/')
-                    --depth;
-                else if (next != '?' && next != '!' && ++depth > maxNesting)
-                    return true;
-            }
-            else if (*p == '/' && *(p + 1) == '>')
-            {
-                --depth;
-            }
+            if (unit == 0 || low
+                || (high && (i + 1 == units.size() || (uint16_t) units[i + 1] < 0xdc00 || (uint16_t) units[i + 1] > 0xdfff)))
+                return false;
+
+            i += high ? 1 : 0;
         }
 
-        return false;
+        units.push_back (0);
+        text = juce::String (juce::CharPointer_UTF16 (units.data()));
+        return true;
+    }
+
+    // UTF-8, with or without a byte-order mark, or UTF-16 with one; no NUL anywhere.
+    bool decode (const uint8_t* bytes, size_t size, juce::String& text)
+    {
+        if (hasByteOrderMark (bytes, size, { 0xff, 0xfe }) || hasByteOrderMark (bytes, size, { 0xfe, 0xff }))
+            return decodeUtf16 (bytes + 2, size - 2, bytes[0] == 0xfe, text);
+
+        if (hasByteOrderMark (bytes, size, { 0xef, 0xbb, 0xbf }))
+        {
+            bytes += 3;
+            size -= 3;
+        }
+
+        const auto* chars = reinterpret_cast<const char*> (bytes);
+
+        if (std::memchr (chars, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (chars, (int) size))
+            return false;
+
+        text = juce::String::fromUTF8 (chars, (int) size);
+        return true;
     }
 } // namespace
 
@@ -84,30 +125,63 @@ juce::String settingsText (const InstallFolders& folders)
     return root.toString();
 }
 
-std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parseSettingsText (const void* data, size_t size)
 {
-    juce::FileInputStream stream (file);
+    juce::String text;
 
-    if (! stream.openedOk() || stream.getTotalLength() > maxSettingsFileSize)
+    if (size > maxSettingsFileSize || ! decode (static_cast<const uint8_t*> (data), size, text))
         return nullptr;
 
-    juce::MemoryBlock bytes;
-
-    if (stream.readIntoMemoryBlock (bytes, maxSettingsFileSize + 1) > (size_t) maxSettingsFileSize)
+    if (text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY") || text.retainCharacters ("<").length() > maxMarkup)
         return nullptr;
 
-    const auto* data = static_cast<const char*> (bytes.getData());
-
-    if (! juce::CharPointer_UTF8::isValidString (data, (int) bytes.getSize()))
-        return nullptr;
-
-    const auto text = juce::String::fromUTF8 (data, (int) bytes.getSize());
-
-    if (text.containsChar (0) || text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY") || nestsTooDeeply (text))
+    // The framework's parser loops forever on a processing instruction inside an
+    // element; the maker's installers write none but the XML declaration.
+    if (text.trimStart().substring (2).contains ("<?"))
         return nullptr;
 
     // Parsed from memory: the document has no source to resolve other files against.
     return juce::XmlDocument (text).getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file)
+{
+    // Opened without waiting, so a FIFO or a device there cannot stall the start;
+    // only a regular file (or a link to one) is read.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (fd < 0)
+        return nullptr;
+
+    std::vector<uint8_t> bytes;
+    struct stat info;
+    bool complete = false;
+
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+    {
+        // One byte more than allowed, to see a file that grew past the cap.
+        bytes.resize (maxSettingsFileSize + 1);
+        size_t size = 0;
+
+        for (;;)
+        {
+            const auto got = ::read (fd, bytes.data() + size, bytes.size() - size);
+
+            if (got > 0 && (size += (size_t) got) < bytes.size())
+                continue;
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            complete = got == 0;
+            break;
+        }
+
+        bytes.resize (size);
+    }
+
+    ::close (fd);
+    return complete ? parseSettingsText (bytes.data(), bytes.size()) : nullptr;
 }
 
 Locations loadOrCreate (const juce::File& home)
@@ -115,7 +189,9 @@ Locations loadOrCreate (const juce::File& home)
     Locations locations { settingsFolderFor (home), defaultInstallFolders (home) };
     const auto file = settingsFileIn (locations.settingsFolder);
 
-    if (file.existsAsFile())
+    // Anything already at the path (a link included, dangling or not) is the user's:
+    // it is read when it is or leads to a regular file, and never replaced.
+    if (FileOps::existsNoFollow (file))
     {
         if (const auto root = readSettingsFile (file))
         {
@@ -125,7 +201,7 @@ Locations loadOrCreate (const juce::File& home)
                 folder = folderFromSetting (root->getStringAttribute (pathAttributes[i]));
 
                 if (folder != juce::File() && ! FileOps::existsNoFollow (folder))
-                    folder.createDirectory();
+                    FileOps::makeFolders (folder);
             }
         }
 
@@ -134,9 +210,9 @@ Locations loadOrCreate (const juce::File& home)
 
     // First start of any of the maker's installers: make the folder so the note's
     // promise holds and the about text names a real place.
-    locations.settingsFolder.createDirectory();
+    FileOps::makeFolders (locations.settingsFolder);
     const auto text = settingsText (locations.installFolders).toStdString();
-    FileOps::replaceFileAtomically (file, text.data(), text.size());
+    FileOps::createFileAtomically (file, text.data(), text.size());
     return locations;
 }
 } // namespace Settings
@@ -149,4 +225,4 @@ juce::File bundlePathFor (const juce::File& installFolder, const juce::String& p
     return installFolder.getChildFile (productName + format_extensions[formatIndex]);
 }
 
-bool isBundlePresent (const juce::File& bundlePath) { return bundlePath != juce::File() && bundlePath.exists(); }
+bool isBundlePresent (const juce::File& bundlePath) { return bundlePath != juce::File() && FileOps::existsNoFollow (bundlePath); }

@@ -30,12 +30,17 @@ juce::File folderFromSetting (const juce::String& value);
 // The settings document the installer writes, for the given folders.
 juce::String settingsText (const InstallFolders& folders);
 
-// Reads the settings file: null when it is missing, larger than 64 KiB, not
-// UTF-8, not well-formed, or declares a DOCTYPE.
+// Parses the bytes of a settings file: null when they are larger than 64 KiB, not
+// UTF-8 (with or without a byte-order mark) nor UTF-16 with one, not well-formed,
+// declare a DOCTYPE, or hold more markup than a settings document has.
+std::unique_ptr<juce::XmlElement> parseSettingsText (const void* data, size_t size);
+
+// Reads the settings file (through a link): null when it is missing, is not a
+// regular file, or its bytes are refused by parseSettingsText.
 std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file);
 
 // The start-up step: reads the settings file, or writes one with the defaults
-// when it is missing. Creates missing install folders the file names.
+// when nothing is at its path. Creates missing install folders the file names.
 Locations loadOrCreate (const juce::File& home);
 } // namespace Settings
 
@@ -43,5 +48,5 @@ Locations loadOrCreate (const juce::File& home);
 // plus extension. The empty path when the folder is (a refused setting).
 juce::File bundlePathFor (const juce::File& installFolder, const juce::String& productName, int formatIndex);
 
-// Whether something (file, folder or link) is at the format's bundle path.
+// Whether something (file, folder or link, even a dangling one) is at the format's bundle path.
 bool isBundlePresent (const juce::File& bundlePath);

@@ -2,6 +2,9 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -55,6 +58,7 @@ juce::Result ZipArchive::open (const void* archive, size_t archiveSize)
 
     const uint8_t* p = base + directoryOffset;
     const uint8_t* const directoryEnd = p + directorySize;
+    std::vector<std::pair<size_t, size_t>> spans; // each entry's bytes: local header to end of data
 
     for (int i = 0; i < count; ++i)
     {
@@ -85,13 +89,12 @@ juce::Result ZipArchive::open (const void* archive, size_t archiveSize)
 
         const auto* name = reinterpret_cast<const char*> (p + directoryHeaderSize);
 
-        if (nameLength == 0 || ! juce::CharPointer_UTF8::isValidString (name, (int) nameLength))
+        // A NUL would end the name early: "a/b\0/../../x" must not pass as "a/b".
+        if (nameLength == 0 || std::memchr (name, 0, nameLength) != nullptr
+            || ! juce::CharPointer_UTF8::isValidString (name, (int) nameLength))
             return fail ("bad entry name");
 
         entry.name = juce::String::fromUTF8 (name, (int) nameLength);
-
-        if (entry.name.containsChar (0))
-            return fail ("bad entry name");
 
         entry.isFolder = entry.name.endsWithChar ('/');
         entry.permissions = p[5] == hostUnix ? (externalAttributes >> 16) & 07777 : 0;
@@ -104,19 +107,32 @@ juce::Result ZipArchive::open (const void* archive, size_t archiveSize)
             return fail ("local header out of bounds");
 
         const auto* local = base + localOffset;
+        const size_t localNameLength = read16 (local + 26);
+        const size_t dataOffset = localOffset + localHeaderSize + localNameLength + read16 (local + 28);
 
         if (read32 (local) != localHeaderSignature)
             return fail ("bad local header");
 
-        const size_t dataOffset = localOffset + localHeaderSize + read16 (local + 26) + read16 (local + 28);
-
         if (dataOffset + entry.compressedSize > directoryOffset)
             return fail ("entry data out of bounds");
 
+        // The local header must tell the same story as the directory.
+        if (read16 (local + 6) != flags || read16 (local + 8) != entry.method || localNameLength != nameLength
+            || std::memcmp (local + localHeaderSize, name, nameLength) != 0)
+            return fail ("local header differs from the directory: " + entry.name);
+
         entry.data = base + dataOffset;
+        spans.push_back ({ localOffset, dataOffset + entry.compressedSize });
         entries.push_back (std::move (entry));
         p += directoryHeaderSize + nameLength + extraLength + commentLength;
     }
+
+    // Each entry owns its bytes: several records pointing at one piece of data are refused.
+    std::sort (spans.begin(), spans.end());
+
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second)
+            return fail ("overlapping entries");
 
     return juce::Result::ok();
 }

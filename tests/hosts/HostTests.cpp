@@ -25,7 +25,7 @@ struct InstalledHome
         }
 
         std::array<bool, numFormats> selected { true, true, true };
-        EXPECT_TRUE (Installer::runPass (selected, false, folders, "Halcyra", Installer::embeddedArchives()));
+        EXPECT_TRUE (Installer::runPass (selected, false, folders, "Halcyra", Installer::embeddedArchives()).succeeded());
     }
 
     juce::File bundle (int format) const { return bundlePathFor (folders[(size_t) format], "Halcyra", format); }

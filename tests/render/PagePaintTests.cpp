@@ -147,10 +147,10 @@ TEST (PagePaint, HoverAndPressChangeTheTiles)
     EXPECT_TRUE (pixelIs (render (page), 26, 443, over (colorDark1, colorLight2.withAlpha (0.75f))));
 
     screen.moveTo ({ 482, 137 });
-    screen.xdotool ("mousedown 1");
+    screen.press();
     auto pressed = render (page);
     EXPECT_TRUE (pixelIs (pressed, 482, 137, colorHighlight1));
-    screen.xdotool ("mouseup 1");
+    screen.release();
     EXPECT_TRUE (pixelIs (render (page), 482, 137, over (colorDark1, colorLight2.withAlpha (0.1f))));
     EXPECT_EQ (page.selected, (std::array<bool, 3> { true, true, true }));
 }

@@ -209,14 +209,14 @@ TEST (Overlays, PanelBackgroundsSwallowClicks)
     page.buttonClicked (childButton (page, "SUPPORT"));
     OnScreen::pump (200);
     screen.moveTo ({ 250, 200 });
-    screen.xdotool ("click 1");
+    screen.click();
     EXPECT_EQ (page.selected, (std::array<bool, 3> {})) << "the click stayed on the support panel";
     page.supportPanel->buttonClicked (childButton (*page.supportPanel, "X"));
 
     page.buttonClicked (childButton (page, "EULA"));
     OnScreen::pump (200);
     screen.moveTo ({ 150, 210 });
-    screen.xdotool ("click 1");
+    screen.click();
     EXPECT_EQ (page.selected, (std::array<bool, 3> {})) << "the click stayed on the licence panel";
 
     // The close mark brightens under the pointer.
@@ -224,10 +224,10 @@ TEST (Overlays, PanelBackgroundsSwallowClicks)
     EXPECT_GT (countColour (render (*page.eulaPanel), { 538, 19, 28, 28 }, colorLight2, 10), 10);
 
     screen.moveTo ({ 552, 33 });
-    screen.xdotool ("click 1");
+    screen.click();
     EXPECT_EQ (page.eulaPanel->getParentComponent(), nullptr);
     screen.moveTo ({ 100, 210 });
-    screen.xdotool ("click 1");
+    screen.click();
     EXPECT_TRUE (page.selected[0]) << "the page takes clicks again";
 }
 
@@ -241,7 +241,7 @@ TEST (Overlays, SupportFacesShowHoverAndPress)
 
     screen.moveTo ({ 90, 120 });
     EXPECT_TRUE (pixelIs (render (*page.supportPanel), 62, 120, over (colorDark1, colorLight2.withAlpha (0.75f))));
-    screen.xdotool ("mousedown 1");
+    screen.press();
     EXPECT_TRUE (pixelIs (render (*page.supportPanel), 62, 120, colorHighlight1));
     EXPECT_TRUE (pixelIs (render (*page.supportPanel), 62, 240, over (colorDark1, colorLight2.withAlpha (0.5f))));
 }

@@ -10,6 +10,13 @@
 namespace
 {
 const auto archives = Installer::embeddedArchives();
+const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
+
+// LeakSanitizer cannot run under a tracer; the sanitized build runs these without it.
+const juce::String strace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq ";
+
+// Where the file system cannot exchange two names, for strace.
+const juce::String noExchange = "-e inject=renameat2:error=EINVAL ";
 
 juce::String digest (const void* data, size_t size)
 {
@@ -190,18 +197,18 @@ TEST (Installer, PassProcessesOnlySelectedFormatsAndUnselectsThem)
                                              root.folder.getChildFile ("l") };
 
     std::array<bool, numFormats> selected {};
-    EXPECT_FALSE (Installer::runPass (selected, false, folders, "Halcyra", archives)) << "nothing selected reports failure";
+    EXPECT_FALSE (Installer::runPass (selected, false, folders, "Halcyra", archives).succeeded()) << "nothing selected reports failure";
     EXPECT_TRUE (root.folder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
 
     selected = { true, false, true };
-    EXPECT_TRUE (Installer::runPass (selected, false, folders, "Halcyra", archives));
+    EXPECT_TRUE (Installer::runPass (selected, false, folders, "Halcyra", archives).succeeded());
     EXPECT_EQ (selected, (std::array<bool, numFormats> {}));
     EXPECT_TRUE (bundleIn (folders[0], 0).isDirectory());
     EXPECT_FALSE (folders[1].exists());
     EXPECT_TRUE (bundleIn (folders[2], 2).isDirectory());
 
     selected = { false, true, true };
-    EXPECT_TRUE (Installer::runPass (selected, true, folders, "Halcyra", archives));
+    EXPECT_TRUE (Installer::runPass (selected, true, folders, "Halcyra", archives).succeeded());
     EXPECT_TRUE (bundleIn (folders[0], 0).isDirectory());
     EXPECT_FALSE (bundleIn (folders[2], 2).exists());
     EXPECT_TRUE (folders[2].isDirectory());
@@ -216,7 +223,7 @@ TEST (Installer, OneFailingFormatFailsThePassButTheOthersInstall)
     ASSERT_EQ (runShell ("chattr +i " + folders[1].getFullPathName().quoted()), 0);
 
     std::array<bool, numFormats> selected { true, true, true };
-    EXPECT_FALSE (Installer::runPass (selected, false, folders, "Halcyra", archives));
+    EXPECT_FALSE (Installer::runPass (selected, false, folders, "Halcyra", archives).succeeded());
     EXPECT_EQ (selected, (std::array<bool, numFormats> {}));
     EXPECT_TRUE (bundleIn (folders[0], 0).isDirectory());
     EXPECT_FALSE (bundleIn (folders[1], 1).exists());
@@ -320,8 +327,6 @@ TEST (Installer, EntryNamesThatLeadOutsideAreRefused)
 // Disk full and write-protected folders, in a child process that ignores SIGXFSZ.
 TEST (Installer, FullDiskOrProtectedFolderKeepsTheOldBundle)
 {
-    const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
-
     // Limits that stop the unpacking at its first byte, inside the small files and
     // one byte short of the largest file.
     ZipArchive zip;
@@ -371,32 +376,50 @@ TEST (Installer, FullDiskOrProtectedFolderKeepsTheOldBundle)
     }
 }
 
-// A kill at every mutating system call of one install: afterwards the bundle path
-// holds exactly the old bundle or exactly the new one, and a second run completes it.
-TEST (Installer, SurvivesAKillAtEveryMutatingCall)
+namespace
 {
-    const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
+juce::File bundleAside (const juce::File& bundle)
+{
+    for (const auto& staging : bundle.getParentDirectory().findChildFiles (juce::File::findDirectories, false, ".Halcyra.staging*"))
+        if (const auto aside = staging.getChildFile ("old").getChildFile (bundle.getFileName()); FileOps::existsNoFollow (aside))
+            return aside;
+
+    return {};
+}
+
+// Stops a run (the driver with the given arguments) at each mutating system call it
+// makes, one call at a time, and checks what a stop there leaves: every bundle is
+// exactly its old or its new self, or, where an exchange was not possible, missing
+// with the old one moved aside; and the next run completes every bundle.
+void crashAtEveryCall (const juce::String& arguments, const juce::String& straceOptions, const std::vector<int>& formats,
+                       const std::vector<juce::File>& bundles, const std::function<void()>& makeOldInstall)
+{
     const juce::StringArray calls { "unlink", "unlinkat", "rmdir", "mkdir", "mkdirat", "openat", "write", "fsync", "rename", "renameat2" };
-    TemporaryFolder root;
-    const auto folder = root.folder.getChildFile ("lv2");
-    const auto bundle = bundleIn (folder, 2);
-    const auto expectedNew = expectedBundle (2);
+    std::vector<std::map<juce::String, juce::String>> old, expectedNew;
 
-    auto resetToOldBundle = [&]
+    auto reset = [&]
     {
-        FileOps::removeTree (folder);
-        installOldBundle (folder, 2);
-        return snapshot (bundle);
-    };
-    const auto old = resetToOldBundle();
+        for (const auto& bundle : bundles)
+            FileOps::removeTree (bundle.getParentDirectory());
 
-    // How often one install makes each call.
-    const auto log = root.folder.getChildFile ("calls.log");
-    // LeakSanitizer cannot run under a tracer; the sanitized build runs these without it.
-    const juce::String strace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq ";
-    ASSERT_EQ (runShell (strace + "-o " + log.getFullPathName().quoted() + " -e trace=" + calls.joinIntoString (",") + " " + driver
-                         + " install 2 " + folder.getFullPathName().quoted()),
+        makeOldInstall();
+    };
+
+    reset();
+
+    for (size_t i = 0; i < bundles.size(); ++i)
+    {
+        old.push_back (snapshot (bundles[i]));
+        expectedNew.push_back (expectedBundle (formats[i]));
+    }
+
+    // How often one run makes each call.
+    TemporaryFolder scratch;
+    const auto log = scratch.folder.getChildFile ("calls.log");
+    ASSERT_EQ (runShell (strace + straceOptions + "-o " + log.getFullPathName().quoted() + " -e trace=" + calls.joinIntoString (",") + " "
+                         + driver + " " + arguments),
                0);
+    reset();
     std::map<juce::String, int> counts;
 
     for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
@@ -408,24 +431,72 @@ TEST (Installer, SurvivesAKillAtEveryMutatingCall)
 
     for (const auto& [call, count] : counts)
     {
+        // An injected failure and a kill cannot share one call.
+        if (straceOptions.contains ("inject=" + call + ":"))
+            continue;
+
         for (int when = 1; when <= count; ++when)
         {
-            resetToOldBundle();
-            runShell (strace + "-o /dev/null -e trace=" + call + " -e inject=" + call + ":signal=SIGKILL:when=" + juce::String (when) + " "
-                      + driver + " install 2 " + folder.getFullPathName().quoted());
+            reset();
+            runShell (strace + straceOptions + "-o /dev/null -e inject=" + call + ":signal=SIGKILL:when=" + juce::String (when) + " "
+                      + driver + " " + arguments);
 
-            const auto afterCrash = snapshot (bundle);
-            EXPECT_TRUE (afterCrash == old || afterCrash == expectedNew) << call << " #" << when;
+            for (size_t i = 0; i < bundles.size(); ++i)
+            {
+                const auto afterCrash = snapshot (bundles[i]);
+                const bool aside =
+                    afterCrash.empty() && bundleAside (bundles[i]) != juce::File() && snapshot (bundleAside (bundles[i])) == old[i];
+                EXPECT_TRUE (afterCrash == old[i] || afterCrash == expectedNew[i] || aside) << call << " #" << when << " " << i;
+            }
 
-            EXPECT_EQ (runShell (driver + " install 2 " + folder.getFullPathName().quoted()), 0) << call << " #" << when;
-            EXPECT_EQ (snapshot (bundle), expectedNew) << call << " #" << when;
-            EXPECT_TRUE (noStagingLeft (folder)) << call << " #" << when;
+            EXPECT_EQ (runShell (strace + straceOptions + "-o /dev/null " + driver + " " + arguments), 0) << call << " #" << when;
+
+            for (size_t i = 0; i < bundles.size(); ++i)
+            {
+                EXPECT_EQ (snapshot (bundles[i]), expectedNew[i]) << call << " #" << when;
+                EXPECT_TRUE (noStagingLeft (bundles[i].getParentDirectory())) << call << " #" << when;
+            }
+
             ++crashPoints;
         }
     }
 
     EXPECT_GT (crashPoints, 20);
     std::printf ("crash points: %d, all converged\n", crashPoints);
+}
+} // namespace
+
+// A kill at every mutating system call of one install: afterwards the bundle path
+// holds exactly the old bundle or exactly the new one, and a second run completes it.
+TEST (Installer, SurvivesAKillAtEveryMutatingCall)
+{
+    TemporaryFolder root;
+    const auto folder = root.folder.getChildFile ("lv2");
+    crashAtEveryCall ("install 2 " + folder.getFullPathName().quoted(), {}, { 2 }, { bundleIn (folder, 2) },
+                      [&] { installOldBundle (folder, 2); });
+}
+
+// NFS, SMB and some FUSE file systems cannot exchange two names: an update moves the
+// old bundle aside, renames the new one in and removes the old one, and a run
+// stopped between the two renames is put right by the next.
+TEST (Installer, UpdatesWhereTheFileSystemCannotExchange)
+{
+    TemporaryFolder root;
+
+    for (int format = 0; format < numFormats; ++format)
+    {
+        installOldBundle (root.folder, format);
+        EXPECT_EQ (runShell (strace + noExchange + "-o /dev/null " + driver + " install " + juce::String (format) + " "
+                             + root.folder.getFullPathName().quoted()),
+                   0);
+        EXPECT_EQ (snapshot (bundleIn (root.folder, format)), expectedBundle (format));
+    }
+
+    EXPECT_TRUE (noStagingLeft (root.folder));
+
+    const auto folder = root.folder.getChildFile ("lv2");
+    crashAtEveryCall ("install 2 " + folder.getFullPathName().quoted(), noExchange, { 2 }, { bundleIn (folder, 2) },
+                      [&] { installOldBundle (folder, 2); });
 }
 
 // Hosts scanning the folder while an install is paused before its swap find no
@@ -434,7 +505,6 @@ TEST (Installer, AHostScanningMidInstallSeesNoStagedBundle)
 {
     TemporaryFolder root;
     const auto folder = root.folder.getChildFile ("lv2");
-    const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
     const auto lv2ls = "LV2_PATH=" + folder.getFullPathName().quoted() + " lv2ls";
 
     // Stopped at the rename that would put the bundle in place.
@@ -448,4 +518,141 @@ TEST (Installer, AHostScanningMidInstallSeesNoStagedBundle)
     EXPECT_TRUE (folder.findChildFiles (juce::File::findDirectories, false, ".Halcyra.staging*").isEmpty()) << "finished after resuming";
     ASSERT_EQ (runShell (lv2ls, &out), 0);
     EXPECT_TRUE (out.contains ("https://ostrelmave.com/plugins/halcyra"));
+}
+
+namespace
+{
+// An LV2 bundle of many small files, zipped by Info-ZIP: it keeps an install busy
+// long enough for a second one to start in the middle of it.
+juce::File manyFileArchive (const juce::File& scratch, int files)
+{
+    const auto bundle = scratch.getChildFile ("Halcyra.lv2");
+    EXPECT_TRUE (bundle.createDirectory().wasOk());
+    juce::Random random (42);
+
+    for (int i = 0; i < files; ++i)
+    {
+        juce::MemoryBlock bytes ((size_t) (1000 + random.nextInt (20000)));
+        random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+        EXPECT_TRUE (bundle.getChildFile ("part-" + juce::String (i) + ".bin").replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+
+    EXPECT_EQ (runShell ("cd " + scratch.getFullPathName().quoted() + " && zip -q -r many.zip Halcyra.lv2"), 0);
+    return scratch.getChildFile ("many.zip");
+}
+
+// A process started now, and its exit status once it ends (or -1 after a minute).
+struct BackgroundRun
+{
+    explicit BackgroundRun (const juce::String& command) { process.start (juce::StringArray { "/bin/sh", "-c", command }); }
+
+    int status()
+    {
+        process.readAllProcessOutput();
+        return process.waitForProcessToFinish (60000) ? (int) process.getExitCode() : -1;
+    }
+
+    juce::ChildProcess process;
+};
+} // namespace
+
+// Two copies installing into one folder at once (a double-click starts two): they
+// take turns, and a run that reports success leaves a complete bundle.
+TEST (Installer, TwoCopiesAtOnceTakeTurnsAndNeverReportAnIncompleteBundle)
+{
+    TemporaryFolder scratch, root;
+    const auto archive = manyFileArchive (scratch.folder, 300);
+    const auto bundle = root.folder.getChildFile ("Halcyra.lv2");
+    std::map<juce::String, juce::String> complete;
+    juce::Random random (7);
+    const auto install = driver + " install-zip " + archive.getFullPathName().quoted() + " " + bundle.getFullPathName().quoted();
+
+    for (int round = 0; round < 20; ++round)
+    {
+        BackgroundRun first (install);
+        juce::Thread::sleep (random.nextInt (150));
+        BackgroundRun second (install);
+        const auto firstStatus = first.status(), secondStatus = second.status();
+
+        if (complete.empty())
+            complete = snapshot (bundle);
+
+        EXPECT_TRUE (firstStatus == 0 && secondStatus == 0) << "round " << round << ": both wait their turn and install";
+
+        if (firstStatus == 0 || secondStatus == 0)
+        {
+            EXPECT_EQ (snapshot (bundle).size(), 301u) << "round " << round;
+            EXPECT_EQ (snapshot (bundle), complete) << "round " << round;
+        }
+
+        EXPECT_TRUE (noStagingLeft (root.folder)) << "round " << round;
+    }
+}
+
+// A run waits for the folder's lock only so long, then fails and leaves the bundle alone.
+TEST (Installer, WaitsABoundedTimeForAnotherRunInTheSameFolder)
+{
+    TemporaryFolder root;
+    installOldBundle (root.folder, 2);
+    const auto before = snapshot (bundleIn (root.folder, 2));
+    const auto folder = root.folder.getFullPathName().quoted();
+
+    juce::String out;
+    EXPECT_EQ (runShell ("flock " + folder + " " + driver + " install 2 " + folder + " 300 2>&1", &out), 1);
+    EXPECT_TRUE (out.contains ("another installer is still working in " + root.folder.getFullPathName())) << out;
+    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), before);
+
+    // Held for a second by another process: this run waits its turn, then installs.
+    BackgroundRun holder ("flock " + folder + " sleep 1");
+    juce::Thread::sleep (200);
+    EXPECT_EQ (runShell (driver + " install 2 " + folder), 0);
+    EXPECT_EQ (holder.status(), 0);
+    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
+}
+
+// Process ids repeat (in a container the installer can be process 1): a leftover
+// staging folder whose name holds the same id is never taken for this run's.
+TEST (Installer, ALeftoverWithThisRunsProcessIdIsNeverReused)
+{
+    TemporaryFolder root;
+    const auto stale = root.folder.getChildFile (".Halcyra.staging-lv2-1/payload/Halcyra.lv2/stale.txt");
+    ASSERT_TRUE (stale.create().wasOk());
+    ASSERT_EQ (runShell ("chattr +i " + stale.getFullPathName().quoted()), 0); // a remainder that cannot go
+
+    EXPECT_EQ (runShell ("unshare --pid --fork " + driver + " install 2 " + root.folder.getFullPathName().quoted()), 0);
+    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
+}
+
+// An uninstall that could not remove everything keeps saying so, at every later
+// uninstall, until the remainder is gone.
+TEST (Installer, APartlyFailedUninstallFailsUntilItsRemainderIsGone)
+{
+    TemporaryFolder root;
+    installOldBundle (root.folder, 0);
+    const auto resources = bundleIn (root.folder, 0).getChildFile ("Contents/Resources");
+    ASSERT_EQ (runShell ("chattr +i " + resources.getFullPathName().quoted()), 0);
+    const auto uninstall = driver + " uninstall 0 " + root.folder.getFullPathName().quoted();
+
+    EXPECT_EQ (runShell (uninstall), 1);
+    EXPECT_FALSE (FileOps::existsNoFollow (bundleIn (root.folder, 0))) << "gone from where hosts look";
+    EXPECT_EQ (runShell (uninstall), 1) << "the hidden remainder is still there";
+
+    ASSERT_EQ (runShell ("chattr -R -i " + root.folder.getFullPathName().quoted()), 0);
+    EXPECT_EQ (runShell (uninstall), 0);
+    EXPECT_TRUE (noStagingLeft (root.folder));
+    EXPECT_TRUE (root.folder.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
+}
+
+// A link at the bundle path, even one that leads nowhere, occupies it: the format
+// counts as installed and an uninstall removes the link.
+TEST (Installer, ADanglingLinkAtTheBundlePathIsPresentAndRemovable)
+{
+    TemporaryFolder root;
+    const auto bundle = bundleIn (root.folder, 1);
+    ASSERT_TRUE (root.folder.getChildFile ("nowhere").createSymbolicLink (bundle, false));
+
+    EXPECT_TRUE (isBundlePresent (bundle));
+    EXPECT_TRUE (Installer::uninstallBundle (bundle).wasOk());
+    EXPECT_FALSE (isBundlePresent (bundle));
+    EXPECT_FALSE (FileOps::existsNoFollow (bundle));
 }

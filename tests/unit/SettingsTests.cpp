@@ -103,10 +103,7 @@ TEST (Settings, MissingOrRefusedPathsLeaveTheirFormatWithoutAFolder)
 
 TEST (Settings, UnreadableFilesGiveTheDefaultsAndStayAsTheyAre)
 {
-    juce::String deep;
-
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
 
     const juce::StringArray bad {
         "",
@@ -116,6 +113,8 @@ TEST (Settings, UnreadableFilesGiveTheDefaultsAndStayAsTheyAre)
         "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/passwd\">]>\n<r VST3_Path=\"&e;\"/>",
         deep,
         settingsWith ("VST3_Path=\"/tmp/x\" Padding=\"" + juce::String::repeatedString ("p", 70000) + "\""),
+        // Found by fuzzing: the framework's parser never returns from these.
+        "<r VST3_Path=\"/tmp/x\"><?x?>a</r>",
     };
 
     for (const auto& text : bad)
@@ -178,4 +177,109 @@ TEST (Settings, BundlePathIsTheFoldersChildNamedByProductAndExtension)
     EXPECT_EQ (bundlePathFor (folder, "Halcyra", 0).getFullPathName(), "/home/u/.vst3/Halcyra.vst3");
     EXPECT_EQ (bundlePathFor (juce::File ("/x/"), "Halcyra", 1).getFullPathName(), "/x/Halcyra.clap");
     EXPECT_EQ (bundlePathFor (juce::File ("/x/y/"), "Halcyra", 2), juce::File ("/x/y").getChildFile ("Halcyra.lv2"));
+}
+
+TEST (Settings, ByteOrderMarksOfOtherEditorsAreRead)
+{
+    TemporaryFolder home;
+    const auto folder = home.folder.getChildFile ("from-the-file");
+    const auto text = settingsWith ("VST3_Path=\"" + folder.getFullPathName() + "\"");
+
+    auto utf16 = [&text] (bool bigEndian)
+    {
+        juce::MemoryOutputStream bytes;
+        bytes.writeByte ((char) (bigEndian ? 0xfe : 0xff));
+        bytes.writeByte ((char) (bigEndian ? 0xff : 0xfe));
+
+        for (auto p = text.toUTF16(); ! p.isEmpty(); ++p)
+            bigEndian ? bytes.writeShortBigEndian ((short) *p.getAddress()) : bytes.writeShort ((short) *p.getAddress());
+
+        return bytes.getMemoryBlock();
+    };
+
+    juce::MemoryBlock utf8 ("\xef\xbb\xbf", 3);
+    utf8.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    for (const auto& [name, bytes] :
+         { std::pair { "UTF-8 with a mark", utf8 }, std::pair { "UTF-16LE", utf16 (false) }, std::pair { "UTF-16BE", utf16 (true) } })
+    {
+        ASSERT_TRUE (Settings::settingsFolderFor (home.folder).createDirectory().wasOk());
+        ASSERT_TRUE (settingsFile (home.folder).replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_EQ (Settings::loadOrCreate (home.folder).installFolders[0], folder) << name;
+    }
+
+    // Half a UTF-16 pair, or an odd length, is not text.
+    for (const auto& bad : { juce::MemoryBlock ("\xff\xfe<\0a\0\x00\xd8", 8), juce::MemoryBlock ("\xff\xfe<\0a", 5) })
+    {
+        ASSERT_TRUE (settingsFile (home.folder).replaceWithData (bad.getData(), bad.getSize()));
+        EXPECT_EQ (Settings::loadOrCreate (home.folder).installFolders, Settings::defaultInstallFolders (home.folder));
+    }
+}
+
+// In a process of its own with a 4 MiB stack, so a parser that recursed once per
+// element would crash rather than pass.
+TEST (Settings, NoMarkupUpToTheSizeCapCrashesOrStallsTheStart)
+{
+    const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
+    const juce::StringArray patterns { "<a>/>", "<a x=\"/>\">", "<a><!--/>-->", "<a>&lt;/>" };
+
+    for (const auto& pattern : patterns)
+    {
+        TemporaryFolder home;
+        const auto text = "<r>" + juce::String::repeatedString (pattern, (60 * 1024) / pattern.length());
+        writeSettings (home.folder, text);
+
+        EXPECT_EQ (runShell ("ulimit -s 4096; timeout 60 " + driver + " settings " + home.folder.getFullPathName().quoted()), 0) << pattern;
+        EXPECT_EQ (settingsFile (home.folder).loadFileAsString(), text) << pattern;
+    }
+
+    // A file of the maker's installers, with comments added by hand, still reads.
+    TemporaryFolder home;
+    writeSettings (home.folder,
+                   "<?xml version=\"1.0\"?>\n<!-- written by hand -->\n<Plugin_Manager_Settings LV2_Path=\"" + home.folder.getFullPathName()
+                       + "/l\"/>\n<!-- end -->");
+    EXPECT_EQ (Settings::loadOrCreate (home.folder).installFolders[2], home.folder.getChildFile ("l"));
+}
+
+// What stands at the settings path is the user's: a FIFO, a device or a link is
+// never replaced, nor waited on; a link to a regular file is read through.
+TEST (Settings, LinksAndSpecialFilesAreNeverReplacedNorWaitedOn)
+{
+    const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
+
+    struct Case
+    {
+        const char* what;
+        juce::String make; // a shell command run in the settings folder
+        juce::String stillThere;
+    };
+
+    for (const auto& c : { Case { "a FIFO", "mkfifo PluginManagerSettings.txt", "test -p PluginManagerSettings.txt" },
+                           Case { "a link to a device", "ln -s /dev/zero PluginManagerSettings.txt",
+                                  "test \"$(readlink PluginManagerSettings.txt)\" = /dev/zero" },
+                           Case { "a dangling link", "ln -s gone.txt PluginManagerSettings.txt",
+                                  "test \"$(readlink PluginManagerSettings.txt)\" = gone.txt && test ! -e gone.txt" },
+                           Case { "a link to a FIFO", "mkfifo fifo && ln -s fifo PluginManagerSettings.txt",
+                                  "test -p fifo && test -L PluginManagerSettings.txt" } })
+    {
+        TemporaryFolder home;
+        const auto folder = Settings::settingsFolderFor (home.folder);
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        const auto inFolder = "cd " + folder.getFullPathName().quoted() + " && ";
+        ASSERT_EQ (runShell (inFolder + c.make), 0) << c.what;
+
+        EXPECT_EQ (runShell ("timeout 20 " + driver + " settings " + home.folder.getFullPathName().quoted()), 0) << c.what;
+        EXPECT_EQ (runShell (inFolder + c.stillThere), 0) << c.what;
+        EXPECT_EQ (Settings::loadOrCreate (home.folder).installFolders, Settings::defaultInstallFolders (home.folder)) << c.what;
+    }
+
+    TemporaryFolder home;
+    const auto target = home.folder.getChildFile ("dotfiles/settings.txt");
+    ASSERT_TRUE (target.create().wasOk());
+    ASSERT_TRUE (target.replaceWithText (settingsWith ("CLAP_Path=\"" + home.folder.getFullPathName() + "/c\"")));
+    ASSERT_TRUE (Settings::settingsFolderFor (home.folder).createDirectory().wasOk());
+    ASSERT_TRUE (target.createSymbolicLink (settingsFile (home.folder), false));
+
+    EXPECT_EQ (Settings::loadOrCreate (home.folder).installFolders[1], home.folder.getChildFile ("c"));
+    EXPECT_TRUE (settingsFile (home.folder).isSymbolicLink());
 }

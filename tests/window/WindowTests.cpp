@@ -8,6 +8,21 @@
 
 namespace
 {
+// Polls until the condition holds; false after the limit. Generous: the sanitized
+// build on a loaded machine is many times slower than an idle one.
+bool waitUntil (const std::function<bool()>& condition, int limitMs = 30000)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs; ! condition();)
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
+}
+
 struct Display
 {
     Display()
@@ -20,27 +35,35 @@ struct Display
             XCloseDisplay (display);
     }
 
+    // The windows titled "om_installer" that are mapped.
+    juce::StringArray installerWindows()
+    {
+        juce::String out;
+        runShell ("xdotool search --onlyvisible --name '^om_installer$'", &out);
+        return juce::StringArray::fromLines (out.trim());
+    }
+
     // The installer's window, found by its title once it is mapped and settled:
     // the window is made anew when it switches to the native title bar, so an
     // early search can see one that is about to go.
     ::Window waitForWindow()
     {
         juce::String previous;
+        ::Window found = 0;
 
-        for (int i = 0; i < 100; ++i)
-        {
-            juce::String out;
-            runShell ("xdotool search --onlyvisible --name '^om_installer$'", &out);
-            out = out.trim();
+        waitUntil (
+            [&]
+            {
+                const auto windows = installerWindows().joinIntoString (" ");
+                const bool settled = windows.isNotEmpty() && windows == previous && ! windows.containsChar (' ');
+                previous = windows;
+                found = settled ? (::Window) windows.getLargeIntValue() : 0;
+                juce::Thread::sleep (150);
+                return settled;
+            },
+            60000);
 
-            if (out.isNotEmpty() && out == previous && ! out.containsChar ('\n'))
-                return (::Window) out.getLargeIntValue();
-
-            previous = out;
-            juce::Thread::sleep (200);
-        }
-
-        return 0;
+        return found;
     }
 
     juce::Rectangle<int> bounds (::Window window)
@@ -91,7 +114,9 @@ struct RunningInstaller
         ::setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
         EXPECT_TRUE (process.start (juce::String (OM_INSTALLER_EXE).quoted() + " --ignored-argument", 0));
         window = x.waitForWindow();
-        juce::Thread::sleep (300);
+
+        // Ready for input once the page is drawn: the top band is blue.
+        EXPECT_TRUE (window != 0 && waitForPixel ({ 300, 3 }, colorHighlight2)) << "the page was never drawn";
     }
 
     ~RunningInstaller()
@@ -114,7 +139,17 @@ struct RunningInstaller
             command << " click 1";
 
         runShell (command);
-        juce::Thread::sleep (200);
+    }
+
+    bool waitForPixel (juce::Point<int> at, juce::Colour colour, int limitMs = 30000)
+    {
+        return waitUntil ([&] { return sameColour (x.capture (window).getPixelAt (at.x, at.y), colour); }, limitMs);
+    }
+
+    // Waits until a result box's icon shows (at least 500 of its pixels), or is gone.
+    bool waitForIcon (juce::Colour colour, bool shown)
+    {
+        return waitUntil ([&] { return (countColour (x.capture (window), { 258, 258, 84, 84 }, colour, 40) > 500) == shown; });
     }
 
     juce::Image screenshot (const juce::String& name)
@@ -152,19 +187,22 @@ TEST (Window, OpensCentredSquareAndClosesCleanly)
     // A second copy opens its own window.
     juce::ChildProcess second;
     ASSERT_TRUE (second.start (juce::String (OM_INSTALLER_EXE).quoted(), 0));
-    juce::Thread::sleep (1500);
+    EXPECT_TRUE (waitUntil ([&] { return app.x.installerWindows().size() == 2; }, 60000));
     EXPECT_TRUE (second.isRunning());
     second.kill();
 
     XResizeWindow (app.x.display, app.window, 800, 640);
     XFlush (app.x.display);
-    juce::Thread::sleep (700);
-    const auto resized = app.x.bounds (app.window);
-    EXPECT_EQ (resized.getWidth(), resized.getHeight()) << resized.toString();
-    EXPECT_NE (resized.getWidth(), 600);
+    EXPECT_TRUE (waitUntil (
+        [&]
+        {
+            const auto resized = app.x.bounds (app.window);
+            return resized.getWidth() == resized.getHeight() && resized.getWidth() != 600;
+        }))
+        << app.x.bounds (app.window).toString();
 
     app.x.requestClose (app.window);
-    EXPECT_TRUE (app.process.waitForProcessToFinish (5000));
+    EXPECT_TRUE (app.process.waitForProcessToFinish (30000));
     EXPECT_EQ (app.process.getExitCode(), 0u);
 }
 
@@ -184,6 +222,7 @@ TEST (Window, FirstStateAndAnInstalledFormatLookRight)
     app.click ({ 590, 590 });
     runShell ("xdotool mousemove_relative 0 0");
     app.click ({ 590, 300 });
+    EXPECT_TRUE (app.waitForPixel ({ 280, 210 }, over (colorDark1, colorHighlight2.withAlpha (0.9f))));
     image = app.screenshot ("vst3-installed");
     EXPECT_TRUE (pixelIs (image, 280, 210, over (colorDark1, colorHighlight2.withAlpha (0.9f))));
 }
@@ -194,33 +233,57 @@ TEST (Window, InstallAndShiftUninstallThroughTheWindow)
     ASSERT_NE (app.window, 0u);
     const auto bundle = app.home.folder.getChildFile (".vst3/Halcyra.vst3");
 
+    const juce::Colour successGreen (40, 201, 55), warningAmber (255, 170, 0);
+
     app.click ({ 150, 210 }); // VST3 tile
+    ASSERT_TRUE (app.waitForPixel ({ 24, 210 }, colorHighlight3)) << "VST3 selected";
     app.click ({ 546, 471 }); // INSTALL
 
     // The result box shows at once and fades out.
-    auto image = app.screenshot ("result-box");
+    EXPECT_TRUE (app.waitForIcon (successGreen, true)) << "success icon";
+    app.screenshot ("result-box");
     EXPECT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/Halcyra.so").existsAsFile());
-    EXPECT_GT (countColour (image, { 258, 258, 84, 84 }, juce::Colour (40, 201, 55), 40), 500) << "success icon";
 
     // The page takes clicks during the fade.
     app.click ({ 450, 210 }); // CLAP tile
-    juce::Thread::sleep (3500);
-    image = app.screenshot ("after-fade");
-    EXPECT_EQ (countColour (image, { 258, 258, 84, 84 }, juce::Colour (40, 201, 55), 40), 0);
+    EXPECT_TRUE (app.waitForIcon (successGreen, false)) << "the box faded";
+    EXPECT_TRUE (app.waitForPixel ({ 306, 210 }, colorHighlight3));
+    auto image = app.screenshot ("after-fade");
+    EXPECT_EQ (countColour (image, { 258, 258, 84, 84 }, successGreen, 40), 0);
     EXPECT_TRUE (pixelIs (image, 306, 210, colorHighlight3)) << "CLAP selected during the fade";
 
     // A second INSTALL while a box fades starts a new box: the first installs CLAP,
     // the second, with nothing left selected, reports failure in the warning's amber.
     app.click ({ 546, 471 });
+    EXPECT_TRUE (app.waitForIcon (successGreen, true));
     EXPECT_TRUE (app.home.folder.getChildFile (".clap/Halcyra.clap").existsAsFile());
     app.click ({ 546, 471 });
-    image = app.screenshot ("second-result-box");
-    EXPECT_GT (countColour (image, { 258, 258, 84, 84 }, juce::Colour (255, 170, 0), 40), 500) << "warning icon";
+    EXPECT_TRUE (app.waitForIcon (warningAmber, true)) << "warning icon";
+    app.screenshot ("second-result-box");
 
-    juce::Thread::sleep (3500);
+    EXPECT_TRUE (app.waitForIcon (warningAmber, false));
     app.click ({ 150, 210 }); // VST3 on
+    ASSERT_TRUE (app.waitForPixel ({ 24, 210 }, colorHighlight3)) << "VST3 selected";
     app.click ({ 546, 471 }, "shift");
-    juce::Thread::sleep (300);
-    EXPECT_FALSE (bundle.exists());
+    EXPECT_TRUE (waitUntil ([&] { return ! bundle.exists(); }));
     EXPECT_TRUE (bundle.getParentDirectory().isDirectory());
+}
+
+// Started where there is no display (over SSH, from a text console), it says why on
+// one line and ends with status 1, having written nothing.
+TEST (Window, WithoutADisplayItSaysSoAndWritesNothing)
+{
+    for (const juce::String environment : { "env -u DISPLAY", "env DISPLAY=:4711" })
+    {
+        TemporaryFolder home;
+        juce::String out;
+        EXPECT_EQ (runShell (environment + " HOME=" + home.folder.getFullPathName().quoted() + " "
+                                 + juce::String (OM_INSTALLER_EXE).quoted() + " 2>&1",
+                             &out),
+                   1)
+            << environment;
+        EXPECT_EQ (out,
+                   "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY is not set or cannot be opened\n");
+        EXPECT_TRUE (listTree (home.folder).isEmpty()) << listTree (home.folder).joinIntoString (", ");
+    }
 }
