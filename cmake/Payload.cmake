@@ -86,6 +86,7 @@ add_custom_command(
     OUTPUT ${OM_ARCHIVES}
     COMMAND ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh ${OM_PAYLOAD_DIR} ${OM_PAYLOAD_SRC} $<TARGET_FILE:om_pad>
             $<TARGET_FILE:halcyra_lv2> $<TARGET_FILE:halcyra_clap> $<TARGET_FILE:halcyra_vst3_VST3> ${OM_PAD_SIZES}
+            /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
     DEPENDS halcyra_lv2 halcyra_clap halcyra_vst3_VST3 om_pad ${OM_PAYLOAD_DATA} ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh
     COMMENT "Packing the payload archives"
     VERBATIM)

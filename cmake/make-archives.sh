@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# make-archives.sh OUT SRC PAD LV2_LIB CLAP_LIB VST3_LIB LV2_SIZE CLAP_SIZE VST3_SIZE
+# make-archives.sh OUT SRC PAD LV2_LIB CLAP_LIB VST3_LIB LV2_SIZE CLAP_SIZE VST3_SIZE PAD_LIBRARIES
 # Lays out the three bundles with the entries, order and permission bits the
 # installer expects, then zips each (folders stored, files deflated). A size of
-# 0 keeps a library as built; any other size pads it to that many bytes.
+# 0 keeps a library as built; any other size pads it to that many bytes with the
+# machine code of the shared libraries in PAD_LIBRARIES.
 set -euo pipefail
 out=$1 src=$2 pad=$3
-libs=("$4" "$5" "$6") sizes=("$7" "$8" "$9")
+libs=("$4" "$5" "$6") sizes=("$7" "$8" "$9") padding=${10}
 stage=$out/stage
 rm -rf "$stage" && mkdir -p "$stage"
 
 place_library() { # source size destination
-    if [ "$2" -eq 0 ]; then cp "$1" "$3"; else "$pad" "$1" "$3" "$2"; fi
+    if [ "$2" -eq 0 ]; then cp "$1" "$3"; else "$pad" "$1" "$3" "$2" "$padding"; fi
     chmod 0775 "$3"
 }
 

@@ -52,9 +52,55 @@ juce::Result OutputFile::create (const juce::File& file, int mode)
     return fd >= 0 ? juce::Result::ok() : failure ("cannot create", file, errno);
 }
 
+namespace
+{
+    // Writes what it can; false with errno set on a failed or empty write.
+    bool writeSome (int fd, const char* data, size_t size, size_t& written)
+    {
+        while (written < size)
+        {
+            const auto n = ::write (fd, data + written, size - written);
+
+            if (n < 0 && errno == EINTR)
+                continue;
+
+            if (n == 0)
+                errno = ENOSPC;
+
+            if (n <= 0)
+                return false;
+
+            written += (size_t) n;
+        }
+
+        return true;
+    }
+} // namespace
+
 juce::Result OutputFile::write (const void* data, size_t size)
 {
-    return writeAll (fd, data, size) ? juce::Result::ok() : failure ("cannot write", path, errno);
+    const auto* bytes = static_cast<const char*> (data);
+    size_t written = 0;
+
+    // A large write from page-aligned memory goes straight to the disk: filling the
+    // page cache with tens of megabytes costs more than the device takes to store
+    // them, and the flush afterwards has less to do. The unaligned tail, and any
+    // file system that refuses direct writes, take the ordinary way.
+    constexpr size_t directBlock = 4096, directThreshold = 1 << 20;
+    const auto flags = ::fcntl (fd, F_GETFL);
+
+    if (size >= directThreshold && reinterpret_cast<uintptr_t> (data) % directBlock == 0 && flags >= 0
+        && ::fcntl (fd, F_SETFL, flags | O_DIRECT) == 0)
+    {
+        const auto directOk = writeSome (fd, bytes, size & ~(directBlock - 1), written);
+        const auto error = errno;
+        ::fcntl (fd, F_SETFL, flags);
+
+        if (! directOk && error != EINVAL)
+            return failure ("cannot write", path, error);
+    }
+
+    return writeSome (fd, bytes, size, written) ? juce::Result::ok() : failure ("cannot write", path, errno);
 }
 
 juce::Result OutputFile::flushAndClose()

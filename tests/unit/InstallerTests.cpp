@@ -522,23 +522,26 @@ TEST (Installer, AHostScanningMidInstallSeesNoStagedBundle)
 
 namespace
 {
-// An LV2 bundle of many small files, zipped by Info-ZIP: it keeps an install busy
-// long enough for a second one to start in the middle of it.
-juce::File manyFileArchive (const juce::File& scratch, int files)
+// An LV2 bundle of 300 files, zipped by Info-ZIP: it keeps an install busy long
+// enough for a second one to start in the middle of it.
+juce::File manyFileArchive (const juce::File& scratch, const juce::String& name, int seed)
 {
-    const auto bundle = scratch.getChildFile ("Halcyra.lv2");
+    const auto bundle = scratch.getChildFile (name).getChildFile ("Halcyra.lv2");
     EXPECT_TRUE (bundle.createDirectory().wasOk());
-    juce::Random random (42);
+    juce::Random random (seed);
 
-    for (int i = 0; i < files; ++i)
+    for (int i = 0; i < 300; ++i)
     {
-        juce::MemoryBlock bytes ((size_t) (1000 + random.nextInt (20000)));
+        juce::MemoryBlock bytes ((size_t) (20000 + random.nextInt (30000)));
         random.fillBitsRandomly (bytes.getData(), bytes.getSize());
         EXPECT_TRUE (bundle.getChildFile ("part-" + juce::String (i) + ".bin").replaceWithData (bytes.getData(), bytes.getSize()));
     }
 
-    EXPECT_EQ (runShell ("cd " + scratch.getFullPathName().quoted() + " && zip -q -r many.zip Halcyra.lv2"), 0);
-    return scratch.getChildFile ("many.zip");
+    const auto archive = scratch.getChildFile (name + ".zip");
+    EXPECT_EQ (runShell ("cd " + bundle.getParentDirectory().getFullPathName().quoted() + " && zip -q -r "
+                         + archive.getFullPathName().quoted() + " Halcyra.lv2"),
+               0);
+    return archive;
 }
 
 // A process started now, and its exit status once it ends (or -1 after a minute).
@@ -557,34 +560,32 @@ struct BackgroundRun
 } // namespace
 
 // Two copies installing into one folder at once (a double-click starts two): they
-// take turns, and a run that reports success leaves a complete bundle.
+// take turns, and a run that reports success has left its complete bundle. The
+// second copy is held for two seconds before its swap, so the first one's bundle
+// can be looked at when it ends.
 TEST (Installer, TwoCopiesAtOnceTakeTurnsAndNeverReportAnIncompleteBundle)
 {
     TemporaryFolder scratch, root;
-    const auto archive = manyFileArchive (scratch.folder, 300);
+    const auto first = manyFileArchive (scratch.folder, "first", 1), second = manyFileArchive (scratch.folder, "second", 2);
+    const auto firstBundle = snapshot (scratch.folder.getChildFile ("first/Halcyra.lv2"));
+    const auto secondBundle = snapshot (scratch.folder.getChildFile ("second/Halcyra.lv2"));
     const auto bundle = root.folder.getChildFile ("Halcyra.lv2");
-    std::map<juce::String, juce::String> complete;
+    const auto install = [&] (const juce::File& archive)
+    { return driver + " install-zip " + archive.getFullPathName().quoted() + " " + bundle.getFullPathName().quoted(); };
+    const juce::String holdSwap = "-e inject=rename:delay_enter=2000000 -e inject=renameat2:delay_enter=2000000 ";
     juce::Random random (7);
-    const auto install = driver + " install-zip " + archive.getFullPathName().quoted() + " " + bundle.getFullPathName().quoted();
 
-    for (int round = 0; round < 20; ++round)
+    for (int round = 0; round < 10; ++round)
     {
-        BackgroundRun first (install);
-        juce::Thread::sleep (random.nextInt (150));
-        BackgroundRun second (install);
-        const auto firstStatus = first.status(), secondStatus = second.status();
+        FileOps::removeTree (root.folder);
+        BackgroundRun one (install (first));
+        juce::Thread::sleep (random.nextInt (100));
+        BackgroundRun two (strace + holdSwap + "-o /dev/null " + install (second));
 
-        if (complete.empty())
-            complete = snapshot (bundle);
-
-        EXPECT_TRUE (firstStatus == 0 && secondStatus == 0) << "round " << round << ": both wait their turn and install";
-
-        if (firstStatus == 0 || secondStatus == 0)
-        {
-            EXPECT_EQ (snapshot (bundle).size(), 301u) << "round " << round;
-            EXPECT_EQ (snapshot (bundle), complete) << "round " << round;
-        }
-
+        EXPECT_EQ (one.status(), 0) << "round " << round;
+        EXPECT_EQ (snapshot (bundle), firstBundle) << "round " << round << ": the first copy's bundle, complete";
+        EXPECT_EQ (two.status(), 0) << "round " << round;
+        EXPECT_EQ (snapshot (bundle), secondBundle) << "round " << round << ": the second copy's bundle, complete";
         EXPECT_TRUE (noStagingLeft (root.folder)) << "round " << round;
     }
 }
@@ -655,4 +656,36 @@ TEST (Installer, ADanglingLinkAtTheBundlePathIsPresentAndRemovable)
     EXPECT_TRUE (Installer::uninstallBundle (bundle).wasOk());
     EXPECT_FALSE (isBundlePresent (bundle));
     EXPECT_FALSE (FileOps::existsNoFollow (bundle));
+}
+
+// Where a file system refuses direct writes (some FUSE and network file systems),
+// a large library is written the ordinary way.
+TEST (Installer, WritesLargeLibrariesWhereDirectWritesAreRefused)
+{
+    ZipArchive zip;
+    ASSERT_TRUE (zip.open (archives[0].data, archives[0].size).wasOk());
+    ASSERT_GT (zip.getEntries()[3].size, 1u << 20) << "the VST3 library is large enough to be written directly";
+
+    for (const juce::String refusal : { "-e inject=write:error=EINVAL:when=1 ", "-e inject=fcntl:error=EINVAL " })
+    {
+        TemporaryFolder root;
+        EXPECT_EQ (runShell (strace + refusal + "-o /dev/null " + driver + " install 0 " + root.folder.getFullPathName().quoted()), 0)
+            << refusal;
+        EXPECT_EQ (snapshot (bundleIn (root.folder, 0)), expectedBundle (0)) << refusal;
+    }
+}
+
+// The three formats of a pass run at the same time, so their calls interleave:
+// a kill at any of them leaves each bundle old or new, and the next pass completes all.
+TEST (Installer, APassSurvivesAKillAtEveryMutatingCallOfItsFormats)
+{
+    TemporaryFolder home;
+    const auto folders = Settings::defaultInstallFolders (home.folder);
+    crashAtEveryCall ("pass install " + home.folder.getFullPathName().quoted(), {}, { 0, 1, 2 },
+                      { bundleIn (folders[0], 0), bundleIn (folders[1], 1), bundleIn (folders[2], 2) },
+                      [&]
+                      {
+                          for (int format = 0; format < numFormats; ++format)
+                              installOldBundle (folders[(size_t) format], format);
+                      });
 }

@@ -216,7 +216,7 @@ TEST (Settings, ByteOrderMarksOfOtherEditorsAreRead)
     }
 }
 
-// In a process of its own with a 4 MiB stack, so a parser that recursed once per
+// In a process of its own with a 1 MiB stack, so a parser that recursed once per
 // element would crash rather than pass.
 TEST (Settings, NoMarkupUpToTheSizeCapCrashesOrStallsTheStart)
 {
@@ -229,7 +229,7 @@ TEST (Settings, NoMarkupUpToTheSizeCapCrashesOrStallsTheStart)
         const auto text = "<r>" + juce::String::repeatedString (pattern, (60 * 1024) / pattern.length());
         writeSettings (home.folder, text);
 
-        EXPECT_EQ (runShell ("ulimit -s 4096; timeout 60 " + driver + " settings " + home.folder.getFullPathName().quoted()), 0) << pattern;
+        EXPECT_EQ (runShell ("ulimit -s 1024; timeout 60 " + driver + " settings " + home.folder.getFullPathName().quoted()), 0) << pattern;
         EXPECT_EQ (settingsFile (home.folder).loadFileAsString(), text) << pattern;
     }
 
