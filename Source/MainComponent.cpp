@@ -24,6 +24,15 @@ constexpr Place formatTiles[numFormats] { { 4.0f, 30.0f, 45.0f, 10.0f }, { 51.0f
 constexpr Place helpLine { 4.0f, 90.0f, 92.0f, 3.0f };
 constexpr float helpTextHeight = 3.0f;
 
+// A pass shorter than this shows no busy state; a longer one turns the INSTALL icon.
+constexpr juce::uint32 busyAfterMs = 150;
+constexpr int busyFrameMs = 40;
+
+// What assistive technology calls each clickable area.
+const char* const accessibleTitles[][2] = { { "VST3", "VST3 format" },      { "CLAP", "CLAP format" },       { "LV2", "LV2 format" },
+                                            { "SELECT_ALL", "Select all" }, { "EULA", "License agreement" }, { "MANUAL", "Manual" },
+                                            { "WEBSITE", "Website" },       { "SUPPORT", "Support" },        { "INSTALL", "Install" } };
+
 const char* const formatIconData[numFormats] = { BinaryData::icon_vst3_svg, BinaryData::icon_clap_svg, BinaryData::icon_lv2_svg };
 const int formatIconSizes[numFormats] = { BinaryData::icon_vst3_svgSize, BinaryData::icon_clap_svgSize, BinaryData::icon_lv2_svgSize };
 const char* const extraIconData[5] = { BinaryData::icon_eula_svg, BinaryData::icon_manual_svg, BinaryData::icon_web_svg,
@@ -50,9 +59,12 @@ MainComponent::MainComponent()
     productUrl = juce::URL (Links::productPage);
     manualUrl = juce::URL (Links::productManual);
 
-    const auto locations = Settings::loadOrCreate (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto locations = Settings::loadOrCreate (home);
     settingsFolder = locations.settingsFolder;
     installFolders = locations.installFolders;
+    folderProblems = locations.problems;
+    installLog = InstallLog::fileFor (home);
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
         extraButtons[i] = makeTransparentButton (*this, *this, extra_names[(int) i]);
@@ -72,6 +84,20 @@ MainComponent::MainComponent()
     helpLabel->setColour (juce::Label::textColourId, colorLight2.withAlpha (0.5f));
     helpLabel->setText (ProjectInfo::versionString, juce::dontSendNotification);
     helpLabel->setEditable (false);
+
+    // Keyboard use: the page takes the keys its controls leave, and every click,
+    // on it or on a child, hides the focus mark again.
+    setWantsKeyboardFocus (true);
+    addMouseListener (this, true);
+    describeControls();
+
+    busyTicker.onTick = [this]
+    {
+        busy = juce::Time::getMillisecondCounter() - passStartedAt >= busyAfterMs;
+
+        if (busy)
+            repaint (installButton->getBounds());
+    };
 
     setSize (600, 600);
 }
@@ -116,6 +142,10 @@ void MainComponent::buttonClicked (juce::Button* button)
 {
     const auto name = button->getName();
 
+    // While a pass runs, what would change its selection or start another waits.
+    if (passRunning && (name == "INSTALL" || name == "SELECT_ALL" || format_names.indexOf (name) >= 0))
+        return;
+
     if (name == "EULA")
         openEula();
     else if (name == "WEBSITE")
@@ -143,6 +173,8 @@ void MainComponent::openEula()
     eulaPanel = std::make_unique<panel_eula> (om_eula);
     addAndMakeVisible (*eulaPanel);
     layOver (*eulaPanel);
+    eulaPanel->takeFocus (focusMarkVisible);
+    lastPanel = eulaPanel.get();
 }
 
 void MainComponent::openSupport()
@@ -151,17 +183,63 @@ void MainComponent::openSupport()
     addAndMakeVisible (*supportPanel);
     supportPanel->settingsPath = settingsFolder.getFullPathName();
     layOver (*supportPanel);
+    supportPanel->takeFocus (focusMarkVisible);
+    lastPanel = supportPanel.get();
 }
 
 void MainComponent::runInstall()
 {
-    const bool success =
-        Installer::runPass (selected, uninstallMode, installFolders, productName, Installer::embeddedArchives()).succeeded();
+    BackgroundPass::Request request { selected,  uninstallMode, installFolders, folderProblems, productName, Installer::embeddedArchives(),
+                                      installLog };
+
+    const auto started = pass.start (std::move (request),
+                                     [page = SafePointer<MainComponent> (this)] (const Installer::PassOutcome& outcome)
+                                     {
+                                         juce::MessageManager::callAsync (
+                                             [page, outcome]
+                                             {
+                                                 if (page != nullptr)
+                                                     page->passFinished (outcome);
+                                             });
+                                     });
+
+    if (! started)
+        return;
+
+    passRunning = true;
+    passUninstalls = uninstallMode;
+    passStartedAt = juce::Time::getMillisecondCounter();
+    busyTicker.startTimer (busyFrameMs);
+}
+
+void MainComponent::passFinished (const Installer::PassOutcome& outcome)
+{
+    passRunning = busy = false;
+    busyTicker.stopTimer();
+
+    for (const auto& format : outcome.formats)
+        selected[(size_t) format.format] = false;
+
+    describeControls();
     repaint();
+
+    // The reasons stay on the help line until the pointer next enters a button.
+    failureReasons.clear();
+
+    for (const auto& format : outcome.formats)
+        if (format.result.failed())
+            failureReasons << (failureReasons.isEmpty() ? "" : "; ") << format_names[format.format] << ": "
+                           << format.result.getErrorMessage();
+
+    if (failureReasons.isNotEmpty())
+    {
+        helpLabel->setMinimumHorizontalScale (1.0f); // one line, with an ellipsis when too wide
+        helpLabel->setText (failureReasons, juce::dontSendNotification);
+    }
 
     successPanel = std::make_unique<panel_success>();
     addAndMakeVisible (*successPanel);
-    successPanel->success = success;
+    successPanel->success = outcome.succeeded();
     layOver (*successPanel);
 
     // The proxy fades a picture of the box and takes no clicks, so the page stays usable.
@@ -172,29 +250,67 @@ void MainComponent::buttonStateChanged (juce::Button* button)
 {
     if (! button->isMouseOver (false))
     {
-        helpLabel->setText ({}, juce::dontSendNotification);
+        if (failureReasons.isEmpty())
+            helpLabel->setText ({}, juce::dontSendNotification);
+
         return;
     }
 
-    const auto name = button->getName();
-    juce::String text;
+    const auto text = helpTextFor (button->getName());
 
-    if (name == "EULA")
-        text = "Click to read End-User License Agreement";
-    else if (name == "MANUAL")
-        text = "Click to open product manual in your web browser";
-    else if (name == "WEBSITE")
-        text = "Click to open product page on the Ostrel Mave website";
-    else if (name == "SUPPORT")
-        text = "Email and Discord support";
-    else if (const auto format = format_names.indexOf (name); format >= 0 && format < numFormats)
-        text = isInstalled (format) ? "Select to update " + name + " to " + productVersion : "Select to install " + name;
-    else if (name == "INSTALL")
-        text = juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
-    else
+    if (text.isEmpty())
         return;
 
+    if (failureReasons.isNotEmpty())
+    {
+        failureReasons.clear();
+        helpLabel->setMinimumHorizontalScale (0.0f);
+    }
+
     helpLabel->setText (text, juce::dontSendNotification);
+}
+
+juce::String MainComponent::helpTextFor (const juce::String& name) const
+{
+    if (name == "EULA")
+        return "Click to read End-User License Agreement";
+
+    if (name == "MANUAL")
+        return "Click to open product manual in your web browser";
+
+    if (name == "WEBSITE")
+        return "Click to open product page on the Ostrel Mave website";
+
+    if (name == "SUPPORT")
+        return "Email and Discord support";
+
+    if (const auto format = format_names.indexOf (name); format >= 0 && format < numFormats)
+        return isInstalled (format) ? "Select to update " + name + " to " + productVersion : "Select to install " + name;
+
+    if (name == "INSTALL")
+        return juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
+
+    return {};
+}
+
+void MainComponent::describeControls()
+{
+    for (auto* child : getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+        {
+            for (const auto& [name, title] : accessibleTitles)
+            {
+                if (button->getName() == name)
+                {
+                    const auto help = helpTextFor (name);
+                    button->setTitle (title);
+                    button->setDescription (help.isNotEmpty() ? help : juce::String ("Select every format"));
+                    button->setHelpText (button->getDescription());
+                }
+            }
+        }
+    }
 }
 
 void MainComponent::modifierKeysChanged (const juce::ModifierKeys& modifiers)

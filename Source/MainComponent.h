@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackgroundPass.h"
 #include "CustomLookAndFeel.h"
 #include "Settings.h"
 #include "panel_eula.h"
@@ -24,6 +25,15 @@ public:
     void resized() override;
     void buttonClicked (juce::Button*) override;
     void buttonStateChanged (juce::Button*) override;
+
+    // Keyboard use (MainComponentKeys.cpp): Tab and Shift+Tab move the focus mark
+    // through the controls, Space and Enter activate, Escape closes a panel.
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyStateChanged (bool isKeyDown) override;
+    void focusOfChildComponentChanged (FocusChangeType) override;
+    void parentHierarchyChanged() override;
+    void childrenChanged() override;
+    void mouseDown (const juce::MouseEvent&) override;
 
     // Shift (flag 0) switches INSTALL to uninstalling; every modifier change repaints.
     void modifierChanged (int flag, bool isDown);
@@ -53,13 +63,46 @@ public:
     std::array<bool, numFormats> selected {};
     Settings::InstallFolders installFolders;
 
+    // Beyond the page's own state: keyboard use, the pass in the background, and
+    // what the last failed pass said.
+    bool focusMarkVisible = false;
+    bool passRunning = false;
+    bool passUninstalls = false;
+    bool busy = false; // the pass has run long enough to show it
+    juce::uint32 passStartedAt = 0;
+    juce::String failureReasons;
+    std::array<juce::String, numFormats> folderProblems;
+    juce::File installLog;
+
     // Whether the format's bundle exists right now.
     bool isInstalled (int formatIndex) const;
+
+    // The help-line text of a clickable area, also its accessible description.
+    juce::String helpTextFor (const juce::String& name) const;
+
+    // The controls Tab moves through: the open panel's, or else the page's.
+    std::vector<juce::Component*> focusOrder() const;
 
 private:
     void openEula();
     void openSupport();
     void runInstall();
+    void passFinished (const Installer::PassOutcome&);
+    void describeControls();
+    void showFocusMark (bool shouldShow);
+    juce::Component* openPanel() const;
+    juce::Button* openerOf (const juce::Component& panel) const;
+
+    // Repaints the INSTALL tile while a pass runs, once it has run long enough to show.
+    struct BusyTicker : juce::Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override { onTick(); }
+    };
+
+    BusyTicker busyTicker;
+    juce::Component::SafePointer<juce::Component> lastPanel; // the panel open before the latest change
+    BackgroundPass pass;                                     // last: waits for a running pass before anything else goes
 
     // Gives a panel the page's unit and area, in front of everything else. Setting
     // the bounds after the unit makes the panel's first layout use it.

@@ -30,6 +30,7 @@ constexpr float extraIconInset = 2.0f, installIconInset = 1.5f, captionDrop = 3.
 constexpr float selectAllTextHeight = 3.0f;
 constexpr float outlineThickness = 0.5f, formatTextInset = 1.5f, formatTextShift = 10.0f;
 constexpr float formatNameHeight = 3.5f, formatStatusHeight = 3.0f, formatIconSquare = 10.0f, formatIconInset = 1.0f;
+constexpr juce::uint32 busyTurnMs = 2000;
 } // namespace
 
 void MainComponent::paint (juce::Graphics& g)
@@ -87,10 +88,23 @@ void MainComponent::paint (juce::Graphics& g)
 
         g.setColour (faceColour (button));
         g.fillRoundedRectangle (tile, cornerSize * scale);
-        extraIcons[i]->drawWithin (g, tile.reduced ((isInstall ? installIconInset : extraIconInset) * scale),
-                                   juce::RectanglePlacement::centred, 1.0f);
 
-        const auto caption = isInstall ? juce::String (uninstallMode ? "UNINSTALL" : "INSTALL") : extra_names[(int) i];
+        const auto iconArea = tile.reduced ((isInstall ? installIconInset : extraIconInset) * scale);
+        {
+            // A pass that takes a while turns the INSTALL icon slowly, one turn in busyTurnMs.
+            const juce::Graphics::ScopedSaveState state (g);
+
+            if (isInstall && busy)
+                g.addTransform (juce::AffineTransform::rotation (
+                    juce::MathConstants<float>::twoPi * (float) ((juce::Time::getMillisecondCounter() - passStartedAt) % busyTurnMs)
+                        / busyTurnMs,
+                    iconArea.getCentreX(), iconArea.getCentreY()));
+
+            extraIcons[i]->drawWithin (g, iconArea, juce::RectanglePlacement::centred, 1.0f);
+        }
+
+        const auto installCaption = busy ? (passUninstalls ? "UNINSTALLING" : "INSTALLING") : uninstallMode ? "UNINSTALL" : "INSTALL";
+        const auto caption = isInstall ? juce::String (installCaption) : extra_names[(int) i];
         g.setColour (colorLight2);
         g.drawText (caption, tile.translated (0.0f, captionDrop * scale), juce::Justification::centredBottom, true);
     }
@@ -139,4 +153,7 @@ void MainComponent::paint (juce::Graphics& g)
         formatIcons[i]->drawWithin (g, tile.withWidth (formatIconSquare * scale).reduced (formatIconInset * scale),
                                     juce::RectanglePlacement::centred, 1.0f);
     }
+
+    if (openPanel() == nullptr)
+        drawFocusMarkOnFocused (g, focusOrder(), focusMarkVisible, scale);
 }

@@ -15,6 +15,7 @@ class panel_eula
 {
 public:
     float scale = 9.0f;
+    bool focusMarkVisible = false;
 
     explicit panel_eula (juce::String agreement)
     {
@@ -26,8 +27,10 @@ public:
         eulaEditor->setColour (juce::TextEditor::outlineColourId, colorDark1);
         eulaEditor->setColour (juce::TextEditor::focusedOutlineColourId, colorDark1);
         eulaEditor->moveCaretToTop (false);
+        eulaEditor->setEscapeAndReturnKeysConsumed (false); // Escape closes the panel
+        eulaEditor->setTitle ("License agreement");
 
-        closeButton = makeTransparentButton (*this, *this, "X");
+        closeButton = makeTransparentButton (*this, *this, "X", "Close", "Close the license agreement");
     }
 
     ~panel_eula() override = default;
@@ -41,6 +44,8 @@ public:
         drawCloseMark (g, *closeButton, scale);
     }
 
+    void paintOverChildren (juce::Graphics& g) override { drawFocusMarkOnFocused (g, focusOrder(), focusMarkVisible, scale); }
+
     void resized() override
     {
         eulaEditor->setBounds ((editorArea * scale).toNearestInt());
@@ -51,6 +56,15 @@ public:
     {
         if (auto* parent = getParentComponent())
             parent->removeChildComponent (this);
+    }
+
+    // The controls Tab moves through while the panel is open; the first takes the focus.
+    std::vector<juce::Component*> focusOrder() const { return { eulaEditor.get(), closeButton.get() }; }
+
+    void takeFocus (bool markVisible)
+    {
+        focusMarkVisible = markVisible;
+        eulaEditor->grabKeyboardFocus();
     }
 
 private:

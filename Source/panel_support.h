@@ -15,14 +15,15 @@ class panel_support
 public:
     float scale = 9.0f;
     juce::String settingsPath;
+    bool focusMarkVisible = false;
 
     panel_support()
     {
         discordIcon = loadInkedIcon (BinaryData::icon_discord_svg, BinaryData::icon_discord_svgSize);
         mailIcon = loadInkedIcon (BinaryData::icon_mail_svg, BinaryData::icon_mail_svgSize);
-        closeButton = makeTransparentButton (*this, *this, "X");
-        discordButton = makeTransparentButton (*this, *this, "DISCORD");
-        mailButton = makeTransparentButton (*this, *this, "MAIL");
+        closeButton = makeTransparentButton (*this, *this, "X", "Close", "Close support and about");
+        discordButton = makeTransparentButton (*this, *this, "DISCORD", "Discord", "Open the Ostrel Mave Discord in your web browser");
+        mailButton = makeTransparentButton (*this, *this, "MAIL", "E-mail", "Write to Ostrel Mave support");
     }
 
     ~panel_support() override = default;
@@ -44,6 +45,8 @@ public:
 
         g.drawSingleLineText (juce::String::fromUTF8 (copyrightUtf8), (int) (copyrightX * scale), (int) (copyrightBaseline * scale));
     }
+
+    void paintOverChildren (juce::Graphics& g) override { drawFocusMarkOnFocused (g, focusOrder(), focusMarkVisible, scale); }
 
     void resized() override
     {
@@ -69,6 +72,15 @@ public:
         {
             juce::URL (Links::supportMail).launchInDefaultBrowser();
         }
+    }
+
+    // The controls Tab moves through while the panel is open; the first takes the focus.
+    std::vector<juce::Component*> focusOrder() const { return { discordButton.get(), mailButton.get(), closeButton.get() }; }
+
+    void takeFocus (bool markVisible)
+    {
+        focusMarkVisible = markVisible;
+        discordButton->grabKeyboardFocus();
     }
 
     // The about paragraph, composed afresh from the installer's version and settingsPath.

@@ -312,7 +312,11 @@ namespace
 
         FileOps::removeTree (staging);
         FileOps::syncFolder (folder);
-        return result;
+
+        // A failure names the file as the user knows it, not its place in the staging folder.
+        return result.wasOk()
+            ? result
+            : juce::Result::fail (result.getErrorMessage().replace (payload.getFullPathName() + "/", folder.getFullPathName() + "/"));
     }
 } // namespace
 

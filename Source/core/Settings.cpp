@@ -98,22 +98,26 @@ InstallFolders defaultInstallFolders (const juce::File& home)
     return { home.getChildFile (".vst3"), home.getChildFile (".clap"), home.getChildFile (".lv2") };
 }
 
-juce::File folderFromSetting (const juce::String& value)
+juce::String whyRefused (const juce::String& value)
 {
-    if (! (value.startsWithChar ('/') || value.startsWithChar ('~')))
-        return {};
+    if (value.isEmpty())
+        return "the settings file names no folder";
+
+    if (! (value.startsWithChar ('/') || value.startsWithChar ('~')) || ! juce::File (value).getFullPathName().startsWithChar ('/'))
+        return "the settings file names a relative path";
 
     for (auto c : value)
         if (c < 0x20 || c == 0x7f)
-            return {};
+            return "the settings file names a path with control characters";
 
     for (const auto& part : juce::StringArray::fromTokens (value, "/", ""))
         if (part == "..")
-            return {};
+            return "the settings file names a path through \"..\"";
 
-    const juce::File folder (value);
-    return folder.getFullPathName().startsWithChar ('/') ? folder : juce::File();
+    return {};
 }
+
+juce::File folderFromSetting (const juce::String& value) { return whyRefused (value).isEmpty() ? juce::File (value) : juce::File(); }
 
 juce::String settingsText (const InstallFolders& folders)
 {
@@ -186,7 +190,7 @@ std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file)
 
 Locations loadOrCreate (const juce::File& home)
 {
-    Locations locations { settingsFolderFor (home), defaultInstallFolders (home) };
+    Locations locations { settingsFolderFor (home), defaultInstallFolders (home), {} };
     const auto file = settingsFileIn (locations.settingsFolder);
 
     // Anything already at the path (a link included, dangling or not) is the user's:
@@ -198,7 +202,9 @@ Locations loadOrCreate (const juce::File& home)
             for (int i = 0; i < numFormats; ++i)
             {
                 auto& folder = locations.installFolders[(size_t) i];
-                folder = folderFromSetting (root->getStringAttribute (pathAttributes[i]));
+                const auto value = root->getStringAttribute (pathAttributes[i]);
+                folder = folderFromSetting (value);
+                locations.problems[(size_t) i] = whyRefused (value);
 
                 if (folder != juce::File() && ! FileOps::existsNoFollow (folder))
                     FileOps::makeFolders (folder);

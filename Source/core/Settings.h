@@ -14,6 +14,7 @@ struct Locations
 {
     juce::File settingsFolder;
     InstallFolders installFolders;
+    std::array<juce::String, numFormats> problems; // why a format has no install folder
 };
 
 // "Music/Ostrel Mave" under the home folder: the plain path, not the desktop's music folder.
@@ -26,6 +27,9 @@ InstallFolders defaultInstallFolders (const juce::File& home);
 // A folder named by the settings file, or the empty path when the value is refused:
 // empty, not absolute, holding ".." components or control characters.
 juce::File folderFromSetting (const juce::String& value);
+
+// Why folderFromSetting refuses a value, for the user; empty when it does not.
+juce::String whyRefused (const juce::String& value);
 
 // The settings document the installer writes, for the given folders.
 juce::String settingsText (const InstallFolders& folders);

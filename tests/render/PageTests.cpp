@@ -12,6 +12,13 @@ void click (MainComponent& page, const juce::String& name)
     page.buttonClicked (button != nullptr ? button : &stray);
 }
 
+// INSTALL runs its pass in the background: wait for its result.
+void install (MainComponent& page)
+{
+    click (page, "INSTALL");
+    EXPECT_TRUE (OnScreen::pumpUntil ([&page] { return ! page.passRunning; }, 60000)) << "the pass ended";
+}
+
 void makeBundle (const juce::File& home, const juce::String& path) { home.getChildFile (path).createDirectory(); }
 
 // Records the addresses handed to the desktop's link handler.
@@ -136,14 +143,14 @@ TEST (Page, InstallRunsThePassAndShowsTheResult)
     TemporaryHome home;
     MainComponent page;
 
-    click (page, "INSTALL");
+    install (page);
     ASSERT_NE (page.successPanel, nullptr);
     EXPECT_FALSE (page.successPanel->success) << "nothing selected";
     EXPECT_FALSE (home.folder.getChildFile (".vst3").exists());
 
     click (page, "VST3");
     click (page, "LV2");
-    click (page, "INSTALL");
+    install (page);
     EXPECT_TRUE (page.successPanel->success);
     EXPECT_TRUE (home.folder.getChildFile (".vst3/Halcyra.vst3/Contents/x86_64-linux/Halcyra.so").existsAsFile());
     EXPECT_TRUE (home.folder.getChildFile (".lv2/Halcyra.lv2/manifest.ttl").existsAsFile());
@@ -152,7 +159,7 @@ TEST (Page, InstallRunsThePassAndShowsTheResult)
 
     page.modifierKeysChanged (juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
     click (page, "LV2");
-    click (page, "INSTALL");
+    install (page);
     EXPECT_TRUE (page.successPanel->success);
     EXPECT_FALSE (home.folder.getChildFile (".lv2/Halcyra.lv2").exists());
     EXPECT_TRUE (home.folder.getChildFile (".lv2").isDirectory());

@@ -1,0 +1,128 @@
+// The page from the keyboard: Tab and Shift+Tab move the focus through the
+// controls in reading order, Space and Enter activate the focused one as a click
+// would, Escape closes the licence or support panel. The focus mark shows once
+// the keyboard is used and hides again at the next click, as desktop toolkits do.
+#include "MainComponent.h"
+
+std::vector<juce::Component*> MainComponent::focusOrder() const
+{
+    if (auto* panel = openPanel())
+    {
+        if (panel == eulaPanel.get())
+            return eulaPanel->focusOrder();
+
+        return supportPanel->focusOrder();
+    }
+
+    return { formatButtons[0].get(), formatButtons[1].get(), formatButtons[2].get(), selectAllButton.get(), extraButtons[0].get(),
+             extraButtons[1].get(),  extraButtons[2].get(),  extraButtons[3].get(),  installButton.get() };
+}
+
+// The licence or support panel on the page, the one in front when both are.
+juce::Component* MainComponent::openPanel() const
+{
+    juce::Component* front = nullptr;
+
+    for (auto* panel : { static_cast<juce::Component*> (eulaPanel.get()), static_cast<juce::Component*> (supportPanel.get()) })
+        if (panel != nullptr && panel->getParentComponent() == this && panel->isVisible()
+            && (front == nullptr || getIndexOfChildComponent (panel) > getIndexOfChildComponent (front)))
+            front = panel;
+
+    return front;
+}
+
+juce::Button* MainComponent::openerOf (const juce::Component& panel) const
+{
+    return &panel == eulaPanel.get() ? extraButtons[0].get() : extraButtons[3].get();
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key.isKeyCode (juce::KeyPress::tabKey))
+    {
+        const auto controls = focusOrder();
+        const auto current =
+            std::find_if (controls.begin(), controls.end(), [] (juce::Component* c) { return c->hasKeyboardFocus (true); });
+        const auto count = (int) controls.size();
+        auto index = current == controls.end() ? (key.getModifiers().isShiftDown() ? 0 : -1) : (int) (current - controls.begin());
+        index = (index + (key.getModifiers().isShiftDown() ? count - 1 : 1)) % count;
+
+        showFocusMark (true);
+        controls[(size_t) index]->grabKeyboardFocus();
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        if (auto* panel = openPanel())
+        {
+            removeChildComponent (panel);
+            return true;
+        }
+
+        return false;
+    }
+
+    // (Enter reaches a button first: it clicks itself.)
+    if (key.isKeyCode (juce::KeyPress::spaceKey))
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (getCurrentlyFocusedComponent()); button != nullptr && isParentOf (button))
+        {
+            // With Shift held INSTALL uninstalls, as Shift-click does.
+            modifierKeysChanged (key.getModifiers());
+            showFocusMark (true);
+            button->triggerClick();
+            return true;
+        }
+    }
+
+    return false;
+}
+
+// Shift pressed with the pointer outside the window reaches the focused control,
+// not the page: follow it here too.
+bool MainComponent::keyStateChanged (bool)
+{
+    modifierKeysChanged (juce::ModifierKeys::getCurrentModifiersRealtime());
+    return false;
+}
+
+void MainComponent::focusOfChildComponentChanged (FocusChangeType) { repaint(); }
+
+void MainComponent::parentHierarchyChanged()
+{
+    // Shown in a window: take the keys, so the first Tab finds the first control.
+    if (isShowing() && getCurrentlyFocusedComponent() == nullptr)
+        grabKeyboardFocus();
+}
+
+void MainComponent::childrenChanged()
+{
+    // A licence or support panel that closed gives the focus back to the control that opened it.
+    if (lastPanel != nullptr && lastPanel->getParentComponent() != this)
+    {
+        auto* opener = openerOf (*lastPanel);
+        lastPanel = openPanel();
+
+        if (hasKeyboardFocus (false))
+            opener->grabKeyboardFocus();
+    }
+}
+
+void MainComponent::mouseDown (const juce::MouseEvent&) { showFocusMark (false); }
+
+void MainComponent::showFocusMark (bool shouldShow)
+{
+    if (focusMarkVisible == shouldShow)
+        return;
+
+    focusMarkVisible = shouldShow;
+
+    if (eulaPanel != nullptr)
+        eulaPanel->focusMarkVisible = shouldShow;
+
+    if (supportPanel != nullptr)
+        supportPanel->focusMarkVisible = shouldShow;
+
+    repaint();
+}

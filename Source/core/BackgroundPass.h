@@ -1,0 +1,48 @@
+#pragma once
+
+#include "InstallLog.h"
+
+#include <functional>
+#include <memory>
+
+// Runs one install pass at a time on a thread of its own, then records it in the
+// install log, so the caller's thread stays free while the disk works.
+class BackgroundPass
+{
+public:
+    struct Request
+    {
+        std::array<bool, numFormats> selected {};
+        bool uninstallMode = false;
+        Settings::InstallFolders installFolders;
+        std::array<juce::String, numFormats> folderProblems; // why a format has no install folder
+        juce::String productName;
+        Installer::Archives archives;
+        juce::File log;
+    };
+
+    // Called on the pass's thread when it ends, unless the owner has gone.
+    using Finished = std::function<void (const Installer::PassOutcome&)>;
+
+    BackgroundPass() = default;
+
+    // Waits for a running pass, at most closeWaitMs, so a bundle is not left half
+    // swapped by the program's own exit; then lets it go.
+    ~BackgroundPass();
+
+    static constexpr int closeWaitMs = 30000;
+
+    // Starts a pass; false (and nothing done) while one is running.
+    bool start (Request request, Finished finished);
+
+    bool isRunning() const;
+
+    // Waits at most the given time; true when no pass is running afterwards.
+    bool waitUntilFinished (int timeoutMs);
+
+private:
+    struct Job;
+    std::shared_ptr<Job> job;
+
+    JUCE_DECLARE_NON_COPYABLE (BackgroundPass)
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Installer.h"
+
+// A record of every install and uninstall, one line per processed format: local
+// time, what was done, the format, the bundle path, and "ok" or the reason it failed.
+// Kept in the user's state folder; rotated once at 1 MiB. Writing it never changes
+// an outcome: a log that cannot be written is skipped.
+namespace InstallLog
+{
+// $XDG_STATE_HOME/om_installer/install.log, or ~/.local/state/om_installer/install.log
+// when XDG_STATE_HOME is unset or not an absolute path.
+juce::File fileFor (const juce::File& home);
+
+// The lines one pass adds.
+juce::String linesFor (const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when);
+
+// Appends the pass's lines, creating the log and its folders when missing, and
+// first moving a log of 1 MiB or more to "install.log.1".
+juce::Result append (const juce::File& log, const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when);
+} // namespace InstallLog
