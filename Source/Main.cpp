@@ -37,14 +37,23 @@ public:
         explicit MainWindow (const juce::String& name)
             : DocumentWindow (name,
                               juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                              DocumentWindow::allButtons)
+                              DocumentWindow::allButtons, false)
         {
             setUsingNativeTitleBar (true);
             setContentOwned (new MainComponent(), true);
             setResizable (true, true);
             getConstrainer()->setFixedAspectRatio (1.0);
             centreWithSize (getWidth(), getHeight());
+
+            // On the desktop only once it is set up: the framework would otherwise show
+            // an empty 128 x 128 window in the screen's corner while the page is built,
+            // and replace it when the window becomes resizable.
+            addToDesktop();
+
+            // The keys go to the page, which moves the focus through its controls.
+            setWantsKeyboardFocus (false);
             setVisible (true);
+            getContentComponent()->grabKeyboardFocus();
         }
 
         ~MainWindow() override = default;

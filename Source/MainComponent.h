@@ -31,7 +31,6 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void focusOfChildComponentChanged (FocusChangeType) override;
-    void parentHierarchyChanged() override;
     void childrenChanged() override;
     void mouseDown (const juce::MouseEvent&) override;
 

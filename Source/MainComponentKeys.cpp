@@ -68,10 +68,20 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     {
         if (auto* button = dynamic_cast<juce::Button*> (getCurrentlyFocusedComponent()); button != nullptr && isParentOf (button))
         {
-            // With Shift held INSTALL uninstalls, as Shift-click does.
-            modifierKeysChanged (key.getModifiers());
             showFocusMark (true);
-            button->triggerClick();
+
+            // The page's own controls act at once, with Shift held INSTALL uninstalls
+            // as Shift-click does; a panel's button clicks itself.
+            if (button->getParentComponent() == this)
+            {
+                modifierKeysChanged (key.getModifiers());
+                buttonClicked (button);
+            }
+            else
+            {
+                button->triggerClick();
+            }
+
             return true;
         }
     }
@@ -88,13 +98,6 @@ bool MainComponent::keyStateChanged (bool)
 }
 
 void MainComponent::focusOfChildComponentChanged (FocusChangeType) { repaint(); }
-
-void MainComponent::parentHierarchyChanged()
-{
-    // Shown in a window: take the keys, so the first Tab finds the first control.
-    if (isShowing() && getCurrentlyFocusedComponent() == nullptr)
-        grabKeyboardFocus();
-}
 
 void MainComponent::childrenChanged()
 {

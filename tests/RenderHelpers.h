@@ -13,6 +13,17 @@ inline juce::Image render (juce::Component& component)
     return image;
 }
 
+// Keeps an image for people to look at, in the build's test-artefacts folder.
+inline void saveArtefact (const juce::Image& image, const juce::String& name)
+{
+    const juce::File folder (OM_ARTEFACTS_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
 inline bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 1)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance

@@ -28,6 +28,8 @@ struct Display
     Display()
         : display (XOpenDisplay (nullptr))
     {
+        // A window the installer replaces or closes while it is looked at is not a reason to stop.
+        XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
     }
     ~Display()
     {
@@ -43,9 +45,8 @@ struct Display
         return juce::StringArray::fromLines (out.trim());
     }
 
-    // The installer's window, found by its title once it is mapped and settled:
-    // the window is made anew when it switches to the native title bar, so an
-    // early search can see one that is about to go.
+    // The installer's window, found by its title once it is mapped and has stayed
+    // the same for a moment; every window seen on the way is remembered.
     ::Window waitForWindow()
     {
         juce::String previous;
@@ -56,19 +57,23 @@ struct Display
             {
                 const auto windows = installerWindows().joinIntoString (" ");
                 const bool settled = windows.isNotEmpty() && windows == previous && ! windows.containsChar (' ');
+                windowsSeen.addIfNotAlreadyThere (windows);
+                windowsSeen.removeEmptyStrings();
                 previous = windows;
                 found = settled ? (::Window) windows.getLargeIntValue() : 0;
-                juce::Thread::sleep (150);
-                return settled;
+                juce::Thread::sleep (20);
+                return settled && found == (::Window) previous.getLargeIntValue();
             },
             60000);
 
         return found;
     }
 
+    juce::StringArray windowsSeen;
+
     juce::Rectangle<int> bounds (::Window window)
     {
-        XWindowAttributes attributes;
+        XWindowAttributes attributes {};
         XGetWindowAttributes (display, window, &attributes);
         int x = 0, y = 0;
         ::Window child;
@@ -76,11 +81,15 @@ struct Display
         return { x, y, attributes.width, attributes.height };
     }
 
+    // A window that has gone gives a black image (X errors are ignored, see the constructor).
     juce::Image capture (::Window window)
     {
         const auto area = bounds (window);
+        juce::Image image (juce::Image::RGB, std::max (1, area.getWidth()), std::max (1, area.getHeight()), true);
         auto* x = XGetImage (display, window, 0, 0, (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
-        juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+        if (x == nullptr)
+            return image;
 
         for (int py = 0; py < area.getHeight(); ++py)
             for (int px = 0; px < area.getWidth(); ++px)
@@ -109,10 +118,14 @@ struct Display
 // The installer started with a fresh home folder.
 struct RunningInstaller
 {
-    RunningInstaller()
+    // Started by a command line that ends with the installer, or by the installer alone.
+    explicit RunningInstaller (const juce::String& launcher = {})
     {
         ::setenv ("HOME", home.folder.getFullPathName().toRawUTF8(), 1);
-        EXPECT_TRUE (process.start (juce::String (OM_INSTALLER_EXE).quoted() + " --ignored-argument", 0));
+        EXPECT_TRUE (process.start (
+            juce::StringArray { "/bin/sh", "-c",
+                                "exec " + launcher + " " + juce::String (OM_INSTALLER_EXE).quoted() + " --ignored-argument" },
+            0));
         window = x.waitForWindow();
 
         // Ready for input once the page is drawn: the top band is blue.
@@ -123,8 +136,14 @@ struct RunningInstaller
     {
         ::setenv ("HOME", previousHome.toRawUTF8(), 1);
 
+        // The installer may run under a launcher (strace) that would leave it behind.
         if (process.isRunning())
+        {
+            if (window != 0)
+                runShell ("kill -KILL $(xdotool getwindowpid " + juce::String ((juce::int64) window) + ")");
+
             process.kill();
+        }
     }
 
     void click (juce::Point<int> at, const juce::String& modifiers = {})
@@ -141,15 +160,21 @@ struct RunningInstaller
         runShell (command);
     }
 
+    // Keys typed into the window, as xdotool names them ("Tab", "shift+Tab", "space").
+    void type (const juce::String& keys)
+    {
+        runShell ("xdotool windowfocus --sync " + juce::String ((juce::int64) window) + " key --delay 50 " + keys);
+    }
+
     bool waitForPixel (juce::Point<int> at, juce::Colour colour, int limitMs = 30000)
     {
         return waitUntil ([&] { return sameColour (x.capture (window).getPixelAt (at.x, at.y), colour); }, limitMs);
     }
 
     // Waits until a result box's icon shows (at least 500 of its pixels), or is gone.
-    bool waitForIcon (juce::Colour colour, bool shown)
+    bool waitForIcon (juce::Colour colour, bool shown, int limitMs = 30000)
     {
-        return waitUntil ([&] { return (countColour (x.capture (window), { 258, 258, 84, 84 }, colour, 40) > 500) == shown; });
+        return waitUntil ([&] { return (countColour (x.capture (window), { 258, 258, 84, 84 }, colour, 40) > 500) == shown; }, limitMs);
     }
 
     juce::Image screenshot (const juce::String& name)
@@ -286,4 +311,129 @@ TEST (Window, WithoutADisplayItSaysSoAndWritesNothing)
                    "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY is not set or cannot be opened\n");
         EXPECT_TRUE (listTree (home.folder).isEmpty()) << listTree (home.folder).joinIntoString (", ");
     }
+}
+
+// Tab, Space, Enter and Escape alone: no pointer anywhere near the window.
+TEST (Window, UsableFromTheKeyboardAlone)
+{
+    RunningInstaller app;
+    ASSERT_NE (app.window, 0u);
+    runShell ("xdotool mousemove 1270 1010");
+    const auto bundle = app.home.folder.getChildFile (".vst3/Halcyra.vst3/Contents/x86_64-linux/Halcyra.so");
+
+    app.type ("Tab");
+    EXPECT_TRUE (app.waitForPixel ({ 28, 210 }, colorLight1)) << "the focus mark on VST3";
+    app.type ("space");
+    EXPECT_TRUE (app.waitForPixel ({ 24, 210 }, colorHighlight3)) << "VST3 selected";
+
+    app.type ("Tab Tab Tab Tab Tab Tab Tab Tab");
+    EXPECT_TRUE (app.waitForPixel ({ 520, 470 }, colorLight1)) << "the focus mark on INSTALL";
+    app.screenshot ("focus-mark-window");
+    app.type ("Return");
+    EXPECT_TRUE (app.waitForIcon (juce::Colour (40, 201, 55), true)) << "success box";
+    EXPECT_TRUE (bundle.existsAsFile());
+
+    // Back to EULA; Space opens the licence, Escape closes it.
+    app.type ("shift+Tab shift+Tab shift+Tab shift+Tab space");
+    EXPECT_TRUE (app.waitForPixel ({ 300, 3 }, colorDark1)) << "the licence panel covers the page";
+    app.type ("Escape");
+    EXPECT_TRUE (app.waitForPixel ({ 300, 3 }, colorHighlight2)) << "the page again";
+    EXPECT_TRUE (app.waitForPixel ({ 28, 470 }, colorLight1)) << "EULA has the focus back";
+}
+
+namespace
+{
+// Every fsync of the installer held for 0.3 s: a pass on a slow disk.
+const juce::String slowDisk =
+    "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=300000";
+
+// Whether a bundle holds exactly what the build staged for the archive.
+bool sameTree (const juce::File& installed, const juce::File& staged)
+{
+    return runShell ("diff -r " + installed.getFullPathName().quoted() + " " + staged.getFullPathName().quoted()) == 0;
+}
+
+const juce::Rectangle<int> installTile { 516, 441, 60, 60 };
+} // namespace
+
+// One window, shown once it is ready: none shows while the page is built (here
+// slowly, on a slow disk), so a first click cannot land on a window about to go.
+TEST (Window, ShowsOneWindowOnly)
+{
+    RunningInstaller app (slowDisk);
+    ASSERT_NE (app.window, 0u);
+    EXPECT_EQ (app.x.windowsSeen.size(), 1) << app.x.windowsSeen.joinIntoString (", ");
+    EXPECT_EQ (app.x.bounds (app.window).getWidth(), 600);
+}
+
+// A pass on a slow disk: the window keeps drawing (the INSTALL icon turns), a second
+// INSTALL does nothing, and the result box appears when the pass ends.
+TEST (Window, StaysResponsiveDuringASlowPass)
+{
+    RunningInstaller app (slowDisk);
+    ASSERT_NE (app.window, 0u);
+
+    app.click ({ 150, 210 }); // VST3
+    ASSERT_TRUE (app.waitForPixel ({ 24, 210 }, colorHighlight3));
+    const auto idle = app.x.capture (app.window).getClippedImage (installTile);
+    app.click ({ 546, 471 });
+
+    auto differs = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+
+        return false;
+    };
+
+    juce::Image first;
+    ASSERT_TRUE (waitUntil (
+        [&]
+        {
+            first = app.x.capture (app.window).getClippedImage (installTile);
+            return differs (first, idle);
+        }))
+        << "INSTALL shows it is busy";
+    app.screenshot ("busy-install-window");
+    EXPECT_TRUE (waitUntil ([&] { return differs (app.x.capture (app.window).getClippedImage (installTile), first); }, 5000))
+        << "the window repaints while the pass runs";
+
+    app.click ({ 546, 471 }); // ignored while busy
+    EXPECT_TRUE (app.waitForIcon (juce::Colour (40, 201, 55), true, 120000)) << "the result once the pass ends";
+    EXPECT_TRUE (sameTree (app.home.folder.getChildFile (".vst3/Halcyra.vst3"), juce::File (OM_PAYLOAD_DIR "/stage/Halcyra.vst3")));
+
+    // The second click started nothing: no warning box follows.
+    EXPECT_FALSE (waitUntil (
+        [&] {
+            return countColour (app.x.capture (app.window), { 258, 258, 84, 84 }, juce::Colour (255, 170, 0), 40) > 500;
+        },
+        4000));
+    app.x.requestClose (app.window);
+    EXPECT_TRUE (app.process.waitForProcessToFinish (60000));
+}
+
+// Closed in the middle of a slow pass, the program waits for it: every bundle is
+// complete afterwards.
+TEST (Window, ClosingDuringAPassLeavesCompleteBundles)
+{
+    RunningInstaller app (slowDisk);
+    ASSERT_NE (app.window, 0u);
+
+    app.click ({ 150, 210 }); // VST3
+    app.click ({ 150, 282 }); // LV2
+    ASSERT_TRUE (app.waitForPixel ({ 24, 282 }, colorHighlight3));
+    app.click ({ 546, 471 });
+    EXPECT_TRUE (waitUntil (
+        [&] {
+            return app.home.folder.getChildFile (".vst3").findChildFiles (juce::File::findDirectories, false, ".Halcyra.staging*").size()
+                > 0;
+        }))
+        << "the pass has begun";
+
+    app.x.requestClose (app.window);
+    EXPECT_TRUE (app.process.waitForProcessToFinish (120000));
+    EXPECT_TRUE (sameTree (app.home.folder.getChildFile (".vst3/Halcyra.vst3"), juce::File (OM_PAYLOAD_DIR "/stage/Halcyra.vst3")));
+    EXPECT_TRUE (sameTree (app.home.folder.getChildFile (".lv2/Halcyra.lv2"), juce::File (OM_PAYLOAD_DIR "/stage/Halcyra.lv2")));
 }

@@ -1,0 +1,116 @@
+// What the page shows about a pass: a busy INSTALL tile while a long one runs, and
+// the failed formats' reasons on the help line after one fails.
+#include "InstallLog.h"
+#include "MainComponent.h"
+#include "Palette.h"
+#include "RenderHelpers.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+void click (MainComponent& page, const juce::String& name) { page.buttonClicked (childButton (page, name)); }
+
+bool passEnds (MainComponent& page)
+{
+    return OnScreen::pumpUntil ([&page] { return ! page.passRunning; }, 60000);
+}
+
+const juce::Rectangle<int> installTile { 516, 441, 60, 60 }, installCaption { 500, 501, 92, 20 };
+} // namespace
+
+// A pass held up by another run in the same folder takes long enough to show: the
+// INSTALL icon turns and its caption reads INSTALLING; tiles, SELECT ALL and a
+// second INSTALL are ignored until it ends.
+TEST (PassState, ALongPassShowsABusyInstallTileAndTakesNoSecondClick)
+{
+    TemporaryHome home;
+    MainComponent page;
+    const auto idle = render (page);
+    const auto folder = home.folder.getChildFile (".lv2");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    juce::ChildProcess holder;
+    ASSERT_TRUE (holder.start (juce::StringArray { "flock", folder.getFullPathName(), "sleep", "3" }));
+    juce::Thread::sleep (200);
+
+    page.selected = { false, false, true };
+    click (page, "INSTALL");
+    ASSERT_TRUE (OnScreen::pumpUntil ([&page] { return page.busy; }));
+
+    const auto first = render (page);
+    OnScreen::pump (300);
+    const auto later = render (page);
+    saveArtefact (first, "busy-install");
+
+    EXPECT_NE (countColour (first, installCaption, colorLight2, 40), countColour (idle, installCaption, colorLight2, 40))
+        << "the caption reads INSTALLING";
+    int changed = 0;
+
+    for (int y = installTile.getY(); y < installTile.getBottom(); ++y)
+        for (int x = installTile.getX(); x < installTile.getRight(); ++x)
+            changed += first.getPixelAt (x, y) != later.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (changed, 20) << "the icon turns";
+
+    click (page, "INSTALL");
+    click (page, "VST3");
+    click (page, "SELECT_ALL");
+    EXPECT_EQ (page.selected, (std::array<bool, 3> { false, false, true })) << "clicks wait for the pass";
+
+    ASSERT_TRUE (passEnds (page));
+    EXPECT_TRUE (page.successPanel->success);
+    EXPECT_FALSE (page.busy);
+    EXPECT_FALSE (home.folder.getChildFile (".vst3").exists()) << "no second pass";
+    EXPECT_EQ (countColour (render (page), installCaption, colorLight2, 40), countColour (idle, installCaption, colorLight2, 40));
+    holder.waitForProcessToFinish (10000);
+}
+
+// After a failed pass the help line names each failed format, where and why, on one
+// line, until the pointer next enters a button; the log says the same.
+TEST (PassState, AFailedPassNamesItsReasonsOnTheHelpLine)
+{
+    TemporaryHome home;
+    const auto clap = home.folder.getChildFile (".clap");
+    ASSERT_TRUE (clap.createDirectory().wasOk());
+    ASSERT_EQ (runShell ("chattr +i " + clap.getFullPathName().quoted()), 0);
+    MainComponent page;
+    OnScreen screen (page);
+
+    page.selected = { true, true, false };
+    {
+        // And a disk that fills up at 100 kB: the VST3 library does not fit.
+        std::signal (SIGXFSZ, SIG_IGN);
+        rlimit previous {};
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        const rlimit limit { 100000, previous.rlim_max };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        click (page, "INSTALL");
+        ASSERT_TRUE (passEnds (page));
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+    }
+
+    const auto vst3Reason =
+        "VST3: cannot write " + home.folder.getFullPathName() + "/.vst3/Halcyra.vst3/Contents/x86_64-linux/Halcyra.so: File too large";
+    const auto clapReason = "CLAP: cannot create a staging folder in " + clap.getFullPathName() + ": Operation not permitted";
+    EXPECT_FALSE (page.successPanel->success);
+    EXPECT_EQ (page.helpLabel->getText(), vst3Reason + "; " + clapReason);
+    EXPECT_EQ (page.helpLabel->getMinimumHorizontalScale(), 1.0f) << "one line, with an ellipsis when too wide";
+
+    const auto image = render (page);
+    saveArtefact (image, "failure-help-line");
+    EXPECT_GT (countColour (image, page.helpLabel->getBounds(), over (colorDark1, colorLight2.withAlpha (0.5f)), 10), 50)
+        << "the reasons are drawn";
+
+    const auto log = InstallLog::fileFor (home.folder).loadFileAsString();
+    EXPECT_TRUE (log.contains ("Halcyra.so: File too large")) << log;
+    EXPECT_TRUE (log.contains ("Operation not permitted")) << log;
+
+    // Leaving INSTALL keeps them; entering a button brings the usual text back.
+    screen.moveTo ({ 300, 560 });
+    EXPECT_EQ (page.helpLabel->getText(), vst3Reason + "; " + clapReason);
+    screen.moveTo (childButton (page, "EULA")->getBounds().getCentre());
+    EXPECT_EQ (page.helpLabel->getText(), "Click to read End-User License Agreement");
+    EXPECT_EQ (page.helpLabel->getMinimumHorizontalScale(), 0.0f);
+}
