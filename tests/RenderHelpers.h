@@ -77,6 +77,7 @@ struct OnScreen
         // Shown the way the app shows its page: in a document window with the native title bar.
         window.setUsingNativeTitleBar (true);
         window.setContentNonOwned (&component, true);
+        window.setWantsKeyboardFocus (false); // as the app's: the keys go to the page
         window.setTopLeftPosition (0, 0);
         window.setVisible (true);
         EXPECT_TRUE (pumpUntil ([this] { return component.isShowing() && window.getPeer() != nullptr; }));

@@ -15,46 +15,10 @@ juce::Result failure (const juce::String& what, const juce::File& path, int erro
     return juce::Result::fail (what + " " + path.getFullPathName() + ": " + juce::String (std::strerror (error)));
 }
 
-bool writeAll (int fd, const void* data, size_t size)
-{
-    auto* bytes = static_cast<const char*> (data);
-
-    while (size > 0)
-    {
-        const auto written = ::write (fd, bytes, size);
-
-        if (written < 0 && errno == EINTR)
-            continue;
-
-        if (written == 0)
-            errno = ENOSPC;
-
-        if (written <= 0)
-            return false;
-
-        bytes += written;
-        size -= (size_t) written;
-    }
-
-    return true;
-}
-
-OutputFile::~OutputFile()
-{
-    if (fd >= 0)
-        ::close (fd);
-}
-
-juce::Result OutputFile::create (const juce::File& file, int mode)
-{
-    path = file;
-    fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-    return fd >= 0 ? juce::Result::ok() : failure ("cannot create", file, errno);
-}
-
 namespace
 {
-    // Writes what it can; false with errno set on a failed or empty write.
+    // Writes data from written on to the end; false, with errno set and written telling
+    // how far it got, when a write fails or writes nothing.
     bool writeSome (int fd, const char* data, size_t size, size_t& written)
     {
         while (written < size)
@@ -76,6 +40,25 @@ namespace
         return true;
     }
 } // namespace
+
+bool writeAll (int fd, const void* data, size_t size)
+{
+    size_t written = 0;
+    return writeSome (fd, static_cast<const char*> (data), size, written);
+}
+
+OutputFile::~OutputFile()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+juce::Result OutputFile::create (const juce::File& file, int mode)
+{
+    path = file;
+    fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    return fd >= 0 ? juce::Result::ok() : failure ("cannot create", file, errno);
+}
 
 juce::Result OutputFile::write (const void* data, size_t size)
 {

@@ -82,7 +82,7 @@ struct JackServer
         runShell ("jackd --no-realtime -n " + name + " -d dummy -r 48000 -p 256 > /dev/null 2>&1 < /dev/null & echo $!", &pid);
         pid = pid.trim();
         EXPECT_GT (pid.getIntValue(), 0);
-        juce::Thread::sleep (1500);
+        EXPECT_EQ (runShell ("jack_wait -s " + name + " -w -t 60 > /dev/null"), 0) << "the server is up";
     }
 
     ~JackServer()

@@ -111,6 +111,7 @@ TEST (Keyboard, SpaceActsAsAClickAndEscapeClosesAPanel)
     EXPECT_TRUE (bundle.isDirectory());
 
     page.selected[0] = true;
+    ASSERT_TRUE (tabTo ("INSTALL"));
     press (page, juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier);
     EXPECT_TRUE (OnScreen::pumpUntil ([&] { return ! bundle.exists() && ! page.passRunning; }, 60000));
 }

@@ -666,7 +666,23 @@ TEST (Installer, WritesLargeLibrariesWhereDirectWritesAreRefused)
     ASSERT_TRUE (zip.open (archives[0].data, archives[0].size).wasOk());
     ASSERT_GT (zip.getEntries()[3].size, 1u << 20) << "the VST3 library is large enough to be written directly";
 
-    for (const juce::String refusal : { "-e inject=write:error=EINVAL:when=1 ", "-e inject=fcntl:error=EINVAL " })
+    // Which of the run's writes is the library's, the first large one.
+    TemporaryFolder probe;
+    const auto log = probe.folder.getChildFile ("writes.log");
+    ASSERT_EQ (runShell (strace + "-o " + log.getFullPathName().quoted() + " -e trace=write " + driver + " install 0 "
+                         + probe.folder.getChildFile ("vst3").getFullPathName().quoted()),
+               0);
+    int libraryWrite = 0, writes = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (line.contains (" write(") && ++writes > 0 && libraryWrite == 0
+            && line.fromLastOccurrenceOf ("= ", false, false).getLargeIntValue() >= (1 << 20))
+            libraryWrite = writes;
+
+    ASSERT_GT (libraryWrite, 0);
+
+    for (const auto& refusal :
+         { "-e inject=write:error=EINVAL:when=" + juce::String (libraryWrite) + " ", juce::String ("-e inject=fcntl:error=EINVAL ") })
     {
         TemporaryFolder root;
         EXPECT_EQ (runShell (strace + refusal + "-o /dev/null " + driver + " install 0 " + root.folder.getFullPathName().quoted()), 0)

@@ -180,12 +180,7 @@ struct RunningInstaller
     juce::Image screenshot (const juce::String& name)
     {
         auto image = x.capture (window);
-        const juce::File folder (OM_ARTEFACTS_DIR);
-        folder.createDirectory();
-        const auto file = folder.getChildFile (name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat().writeImageToStream (image, stream);
+        saveArtefact (image, name);
         return image;
     }
 
