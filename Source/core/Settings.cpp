@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "FileOps.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -81,7 +82,7 @@ namespace
 
         const auto* chars = reinterpret_cast<const char*> (bytes);
 
-        if (std::memchr (chars, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (chars, (int) size))
+        if (! isStrictUtf8WithoutNul (chars, size))
             return false;
 
         text = juce::String::fromUTF8 (chars, (int) size);

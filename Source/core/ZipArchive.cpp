@@ -1,5 +1,7 @@
 #include "ZipArchive.h"
 
+#include "Utf8.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -90,8 +92,7 @@ juce::Result ZipArchive::open (const void* archive, size_t archiveSize)
         const auto* name = reinterpret_cast<const char*> (p + directoryHeaderSize);
 
         // A NUL would end the name early: "a/b\0/../../x" must not pass as "a/b".
-        if (nameLength == 0 || std::memchr (name, 0, nameLength) != nullptr
-            || ! juce::CharPointer_UTF8::isValidString (name, (int) nameLength))
+        if (nameLength == 0 || ! isStrictUtf8WithoutNul (name, nameLength))
             return fail ("bad entry name");
 
         entry.name = juce::String::fromUTF8 (name, (int) nameLength);

@@ -134,6 +134,7 @@ TEST (ZipArchive, RefusesWhatASoundArchiveNeverHolds)
         { "a local method other than the directory's", bundleWith ([] (TinyZip& zip) { zip.bytes[zip.localHeaders[1] + 8] = 8; }) },
         { "local flags other than the directory's", bundleWith ([] (TinyZip& zip) { zip.bytes[zip.localHeaders[1] + 6] = 0x08; }) },
         { "two records for one piece of data", bundleWith ([] (TinyZip&) {}, 1) },
+        { "an overlong NUL in a name", bundleWith ([] (TinyZip& zip) { zip.add ("Halcyra.lv2/dsp.ttl\xc0\x80/../../../evil", "x"); }) },
     };
 
     for (const auto& c : cases)
