@@ -3,6 +3,7 @@
 #include "ProjectInfo.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 class om_installerApplication : public juce::JUCEApplication
 {
@@ -83,6 +84,11 @@ juce::JUCEApplicationBase* juce_CreateApplication() { return new om_installerApp
 
 int main (int argc, char* argv[])
 {
+    // The page draws only with the typefaces it carries. The framework opens every
+    // font file of the system (hundreds on a desktop) when the first typeface is
+    // made, unless this names the folders to look in: name one that holds none.
+    ::setenv ("JUCE_FONT_PATH", "/nonexistent", 1);
+
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }

@@ -361,6 +361,27 @@ TEST (Window, ShowsOneWindowOnly)
     EXPECT_EQ (app.x.bounds (app.window).getWidth(), 600);
 }
 
+// The page draws with its own typefaces only: starting opens no font file of the
+// system, however many a desktop has (here one, in a folder the framework is
+// told to look in).
+TEST (Window, StartsWithoutOpeningTheSystemsFonts)
+{
+    TemporaryFolder fonts;
+    ASSERT_TRUE (
+        juce::File (OM_RESOURCES_DIR).getChildFile ("SourceSansPro-Regular.ttf").copyFileTo (fonts.folder.getChildFile ("system.ttf")));
+    const auto trace = fonts.folder.getChildFile ("opened.txt");
+
+    RunningInstaller app ("env ASAN_OPTIONS=detect_leaks=0 JUCE_FONT_PATH=" + fonts.folder.getFullPathName().quoted()
+                          + " strace -f -qq -e trace=open,openat -o " + trace.getFullPathName().quoted());
+    ASSERT_NE (app.window, 0u);
+    app.x.requestClose (app.window);
+    ASSERT_TRUE (app.process.waitForProcessToFinish (30000));
+
+    const auto opened = trace.loadFileAsString();
+    EXPECT_TRUE (opened.contains ("libc.so.6")) << "the trace holds the installer's own calls";
+    EXPECT_FALSE (opened.contains ("system.ttf")) << opened;
+}
+
 // A pass on a slow disk: the window keeps drawing (the INSTALL icon turns), a second
 // INSTALL does nothing, and the result box appears when the pass ends.
 TEST (Window, StaysResponsiveDuringASlowPass)
