@@ -23,6 +23,16 @@ bool waitUntil (const std::function<bool()>& condition, int limitMs = 30000)
     return true;
 }
 
+bool differs (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return true;
+
+    return false;
+}
+
 struct Display
 {
     Display()
@@ -150,7 +160,16 @@ struct RunningInstaller
     {
         const auto origin = x.bounds (window).getPosition();
         const auto p = origin + at;
-        juce::String command = "xdotool mousemove " + juce::String (p.x) + " " + juce::String (p.y) + " sleep 0.1";
+
+        // Pressed once the page has drawn the pointer's arrival (a hover), or after a
+        // while where nothing reacts to it: a page still busy starting (the sanitized
+        // build, traced, on a loaded machine) dropped a press that came in one batch
+        // with the pointer's arrival.
+        const auto before = x.capture (window);
+        runShell ("xdotool mousemove " + juce::String (p.x) + " " + juce::String (p.y));
+        waitUntil ([&] { return differs (x.capture (window), before); }, 3000);
+
+        juce::String command = "xdotool sleep 0.1";
 
         if (modifiers.isNotEmpty())
             command << " keydown " << modifiers << " sleep 0.1 click 1 sleep 0.1 keyup " << modifiers;
@@ -393,16 +412,6 @@ TEST (Window, StaysResponsiveDuringASlowPass)
     ASSERT_TRUE (app.waitForPixel ({ 24, 210 }, colorHighlight3));
     const auto idle = app.x.capture (app.window).getClippedImage (installTile);
     app.click ({ 546, 471 });
-
-    auto differs = [] (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return true;
-
-        return false;
-    };
 
     juce::Image first;
     ASSERT_TRUE (waitUntil (
