@@ -15,6 +15,7 @@
 //        om_bench_install --pass <home>    (one pass: what each timed run of ours executes)
 #include "BinaryData.h"
 #include "Installer.h"
+#include "Spread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -84,17 +85,6 @@ double peakAnonymousMemory (pid_t pid)
 
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-}
-
-struct Spread
-{
-    double median, low, high;
-};
-
-Spread spread (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return { values[values.size() / 2], values.front(), values.back() };
 }
 
 int onePass (const juce::File& home)

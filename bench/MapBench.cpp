@@ -11,6 +11,7 @@
 // frames): scripts/bench starts one with xvfb-run.
 //
 // usage: om_bench_map [rounds, at least 9; default 15] [installer to time instead of this build's]
+#include "Spread.h"
 #include "WindowManagerAtoms.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Start
 {
-    double seconds = 0; // exec to the final window's MapNotify; negative when it never came
+    double seconds = -1; // exec to the final window's MapNotify; negative until it comes
     int windowsMapped = 0;
     bool mappedNotFinal = false; // the window was mapped before it had its final size and name
 };
@@ -108,12 +109,10 @@ Start timeStart (Display* display, const std::string& program, const std::filesy
     if (posix_spawn (&pid, program.c_str(), nullptr, nullptr, const_cast<char**> (arguments), environment.data()) != 0)
     {
         std::fprintf (stderr, "cannot start %s\n", program.c_str());
-        start.seconds = -1;
         return start;
     }
 
     pollfd connection { ConnectionNumber (display), POLLIN, 0 };
-    start.seconds = -1;
 
     while (start.seconds < 0 && Clock::now() - began < std::chrono::milliseconds (mapTimeoutMs))
     {
@@ -165,16 +164,6 @@ Start timeStart (Display* display, const std::string& program, const std::filesy
     return start;
 }
 
-struct Spread
-{
-    double median, low, high;
-};
-
-Spread spread (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    return { values[values.size() / 2], values.front(), values.back() };
-}
 } // namespace
 
 int main (int argc, char** argv)

@@ -162,9 +162,8 @@ struct RunningInstaller
         const auto p = origin + at;
 
         // Pressed once the page has drawn the pointer's arrival (a hover), or after a
-        // while where nothing reacts to it: a page still busy starting (the sanitized
-        // build, traced, on a loaded machine) dropped a press that came in one batch
-        // with the pointer's arrival.
+        // while where nothing reacts to it: the sanitized build on a loaded machine
+        // sometimes lost a press sent together with the pointer's arrival.
         const auto before = x.capture (window);
         runShell ("xdotool mousemove " + juce::String (p.x) + " " + juce::String (p.y));
         waitUntil ([&] { return differs (x.capture (window), before); }, 3000);
