@@ -1,6 +1,7 @@
 #include "DisplayCheck.h"
 #include "MainComponent.h"
 #include "ProjectInfo.h"
+#include "XEventQueueWatch.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,8 @@ public:
         }
 
     private:
+        XEventQueueWatch eventQueueWatch { *this };
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 

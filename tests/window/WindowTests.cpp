@@ -156,18 +156,20 @@ struct RunningInstaller
         }
     }
 
-    void click (juce::Point<int> at, const juce::String& modifiers = {})
+    // Moves the pointer there and waits until the page has drawn its arrival (a
+    // hover), or a while where nothing reacts to it.
+    void point (juce::Point<int> at)
     {
-        const auto origin = x.bounds (window).getPosition();
-        const auto p = origin + at;
-
-        // Pressed once the page has drawn the pointer's arrival (a hover), or after a
-        // while where nothing reacts to it: the sanitized build on a loaded machine
-        // sometimes lost a press sent together with the pointer's arrival.
+        const auto p = x.bounds (window).getPosition() + at;
         const auto before = x.capture (window);
         runShell ("xdotool mousemove " + juce::String (p.x) + " " + juce::String (p.y));
         waitUntil ([&] { return differs (x.capture (window), before); }, 3000);
+    }
 
+    // Pressed once the pointer's arrival is drawn, as a user's click comes after the pointer is seen there.
+    void click (juce::Point<int> at, const juce::String& modifiers = {})
+    {
+        point (at);
         juce::String command = "xdotool sleep 0.1";
 
         if (modifiers.isNotEmpty())
@@ -255,11 +257,11 @@ TEST (Window, FirstStateAndAnInstalledFormatLookRight)
     EXPECT_TRUE (pixelIs (image, 280, 210, over (colorDark1, colorLight2.withAlpha (0.35f))));
     EXPECT_TRUE (pixelIs (image, 300, 165, colorLight2));
 
-    // A bundle that appears is shown at the next repaint (here: the pointer crossing the tile).
+    // A bundle that appears is shown at the next repaint: here the pointer crossing the tile.
     app.home.folder.getChildFile (".vst3/Halcyra.vst3").createDirectory();
-    app.click ({ 590, 590 });
-    runShell ("xdotool mousemove_relative 0 0");
-    app.click ({ 590, 300 });
+    app.point ({ 150, 210 });
+    EXPECT_TRUE (app.waitForPixel ({ 280, 210 }, colorHighlight2)) << "installed, under the pointer";
+    app.point ({ 590, 590 });
     EXPECT_TRUE (app.waitForPixel ({ 280, 210 }, over (colorDark1, colorHighlight2.withAlpha (0.9f))));
     image = app.screenshot ("vst3-installed");
     EXPECT_TRUE (pixelIs (image, 280, 210, over (colorDark1, colorHighlight2.withAlpha (0.9f))));

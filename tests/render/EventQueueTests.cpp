@@ -1,0 +1,74 @@
+// The window's X events, handled in this process with the framework's own loop.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "RenderHelpers.h"
+#include "XEventQueueWatch.h"
+
+namespace
+{
+struct ClosableWindow : juce::DocumentWindow
+{
+    ClosableWindow()
+        : DocumentWindow ("event queue", juce::Colours::black, DocumentWindow::allButtons, false)
+    {
+        setUsingNativeTitleBar (true);
+        centreWithSize (200, 200);
+        addToDesktop();
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override { closed = true; }
+
+    bool closed = false;
+    XEventQueueWatch eventQueueWatch { *this };
+};
+
+bool pumpUntil (const std::function<bool()>& condition, int limitMs = 10000)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs; ! condition();)
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    return true;
+}
+} // namespace
+
+// The framework reads the X connection outside its event handler when it waits for
+// a reply (it does so after every paint): events that arrive meanwhile sit in
+// Xlib's queue with nothing left on the socket to wake the loop. They must still be
+// handled: here a close request from another client.
+TEST (EventQueue, AnEventReadWhileTheFrameworkWaitedIsHandled)
+{
+    ClosableWindow window;
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto handle = (::Window) window.getWindowHandle();
+
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            XWindowAttributes attributes {};
+            return XGetWindowAttributes (display, handle, &attributes) != 0 && attributes.map_state == IsViewable;
+        }));
+    pumpUntil ([] { return false; }, 200); // whatever the map brought is handled
+
+    auto* other = XOpenDisplay (nullptr);
+    ASSERT_NE (other, nullptr);
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = handle;
+    event.xclient.message_type = XInternAtom (other, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (other, "WM_DELETE_WINDOW", False);
+    XSendEvent (other, handle, False, NoEventMask, &event);
+    XSync (other, False);
+    XCloseDisplay (other);
+
+    // A round trip, as the framework's check for a finished paint makes: it reads the request.
+    XSync (display, False);
+
+    EXPECT_TRUE (pumpUntil ([&] { return window.closed; }));
+}
