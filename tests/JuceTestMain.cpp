@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros clash with its names.
-#include "WindowManagerAtoms.h"
+#include "WindowManager.h"
 
 int main (int argc, char** argv)
 {

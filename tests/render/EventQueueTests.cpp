@@ -1,6 +1,7 @@
 // The window's X events, handled in this process with the framework's own loop.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "RenderHelpers.h"
+#include "WindowManager.h"
 #include "XEventQueueWatch.h"
 
 namespace
@@ -57,13 +58,7 @@ TEST (EventQueue, AnEventReadWhileTheFrameworkWaitedIsHandled)
 
     auto* other = XOpenDisplay (nullptr);
     ASSERT_NE (other, nullptr);
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = handle;
-    event.xclient.message_type = XInternAtom (other, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) XInternAtom (other, "WM_DELETE_WINDOW", False);
-    XSendEvent (other, handle, False, NoEventMask, &event);
+    sendCloseRequest (other, handle);
     XSync (other, False);
     XCloseDisplay (other);
 

@@ -3,7 +3,8 @@
 #include "Palette.h"
 #include "RenderHelpers.h"
 
-#include <X11/Xlib.h>
+#include "WindowManager.h"
+
 #include <X11/Xutil.h>
 
 namespace
@@ -109,18 +110,7 @@ struct Display
         return image;
     }
 
-    void requestClose (::Window window)
-    {
-        XEvent event {};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent (display, window, False, NoEventMask, &event);
-        XFlush (display);
-    }
+    void requestClose (::Window window) { sendCloseRequest (display, window); }
 
     ::Display* display;
 };
