@@ -22,19 +22,6 @@ struct ClosableWindow : juce::DocumentWindow
     bool closed = false;
     XEventQueueWatch eventQueueWatch { *this };
 };
-
-bool pumpUntil (const std::function<bool()>& condition, int limitMs = 10000)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs; ! condition();)
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-
-    return true;
-}
 } // namespace
 
 // The framework reads the X connection outside its event handler when it waits for
@@ -48,13 +35,14 @@ TEST (EventQueue, AnEventReadWhileTheFrameworkWaitedIsHandled)
     ASSERT_NE (display, nullptr);
     const auto handle = (::Window) window.getWindowHandle();
 
-    ASSERT_TRUE (pumpUntil (
+    ASSERT_TRUE (OnScreen::pumpUntil (
         [&]
         {
             XWindowAttributes attributes {};
             return XGetWindowAttributes (display, handle, &attributes) != 0 && attributes.map_state == IsViewable;
-        }));
-    pumpUntil ([] { return false; }, 200); // whatever the map brought is handled
+        },
+        10000));
+    OnScreen::pump (200); // whatever the map brought is handled
 
     auto* other = XOpenDisplay (nullptr);
     ASSERT_NE (other, nullptr);
@@ -65,5 +53,5 @@ TEST (EventQueue, AnEventReadWhileTheFrameworkWaitedIsHandled)
     // A round trip, as the framework's check for a finished paint makes: it reads the request.
     XSync (display, False);
 
-    EXPECT_TRUE (pumpUntil ([&] { return window.closed; }));
+    EXPECT_TRUE (OnScreen::pumpUntil ([&] { return window.closed; }, 10000));
 }
