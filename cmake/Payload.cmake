@@ -3,6 +3,18 @@
 set(OM_PAYLOAD_DIR ${CMAKE_BINARY_DIR}/payload)
 set(OM_PAYLOAD_SRC ${CMAKE_SOURCE_DIR}/payload)
 
+# The VST3 bundle's folder for the library: the machine name hosts look for
+# ("x86_64-linux", "aarch64-linux").
+set(OM_VST3_ARCH_FOLDER ${JUCE_TARGET_ARCHITECTURE}-linux)
+
+# A build that reuses another's (OM_REUSE_BUILD) takes its payload: the plug-ins
+# are built without instrumentation either way.
+if(OM_REUSE_BUILD)
+    set(OM_PAYLOAD_DIR ${OM_REUSE_BUILD}/payload)
+    add_custom_target(om_payload)
+    return()
+endif()
+
 # A host sees only a plug-in's entry points; everything else, the runtimes the
 # release build links in included, stays inside the library.
 function(om_plugin_exports target)
@@ -11,10 +23,6 @@ function(om_plugin_exports target)
     file(CONFIGURE OUTPUT ${map} CONTENT "{\n  global:\n    ${symbols};\n  local: *;\n};\n")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
     target_link_options(${target} PRIVATE -Wl,--version-script=${map} -Wl,--exclude-libs,ALL -Wl,-z,noexecstack -Wl,-z,text)
-
-    if(OM_PORTABLE)
-        target_link_options(${target} PRIVATE -s)
-    endif()
 endfunction()
 
 function(om_payload_library target)
@@ -84,7 +92,7 @@ list(APPEND OM_PAYLOAD_DATA ${OM_PAYLOAD_DIR}/moduleinfo.json)
 
 add_custom_command(
     OUTPUT ${OM_ARCHIVES}
-    COMMAND ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh ${OM_PAYLOAD_DIR} ${OM_PAYLOAD_SRC} $<TARGET_FILE:om_pad>
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh ${OM_PAYLOAD_DIR} ${OM_PAYLOAD_SRC} ${OM_VST3_ARCH_FOLDER} $<TARGET_FILE:om_pad>
             $<TARGET_FILE:halcyra_lv2> $<TARGET_FILE:halcyra_clap> $<TARGET_FILE:halcyra_vst3_VST3> ${OM_PAD_SIZES}
             /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
     DEPENDS halcyra_lv2 halcyra_clap halcyra_vst3_VST3 om_pad ${OM_PAYLOAD_DATA} ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh

@@ -2,12 +2,13 @@
 # everything but glibc is linked in, so the installer and the plug-ins it carries
 # run on every mainstream distribution since 2020. libpng and libjpeg come from
 # OM_STATIC_PREFIX, rebuilt there as position-independent code; the other
-# archives are the system's.
+# archives are the system's, or the prefix's where it has them (the cross build).
 #
 # Sets OM_IMAGE_LIBRARIES and OM_DEFLATE_LIBRARY for the targets that link them.
 # The everyday build links the system's shared libraries.
 
-set(OM_STATIC_PREFIX "/opt/static" CACHE PATH "Where the position-independent libpng and libjpeg archives are")
+set(OM_STATIC_PREFIX "/opt/static/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH
+    "Where the position-independent libpng and libjpeg archives for the target are")
 
 find_path(OM_DEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
 
@@ -21,14 +22,15 @@ function(om_find_archive variable name)
     find_library(${variable} NAMES lib${name}.a PATHS ${ARGN} REQUIRED NO_DEFAULT_PATH)
 endfunction()
 
-set(om_system_libs /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
+# The rest come from the prefix too where it has them (a cross build), else from the system.
+set(om_libs ${OM_STATIC_PREFIX}/lib /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE})
 om_find_archive(OM_PNG_ARCHIVE png16 ${OM_STATIC_PREFIX}/lib)
 om_find_archive(OM_JPEG_ARCHIVE jpeg ${OM_STATIC_PREFIX}/lib)
-om_find_archive(OM_Z_ARCHIVE z ${om_system_libs})
-om_find_archive(OM_FREETYPE_ARCHIVE freetype ${om_system_libs})
-om_find_archive(OM_BROTLIDEC_ARCHIVE brotlidec ${om_system_libs})
-om_find_archive(OM_BROTLICOMMON_ARCHIVE brotlicommon ${om_system_libs})
-om_find_archive(OM_DEFLATE_LIBRARY deflate ${om_system_libs})
+om_find_archive(OM_Z_ARCHIVE z ${om_libs})
+om_find_archive(OM_FREETYPE_ARCHIVE freetype ${om_libs})
+om_find_archive(OM_BROTLIDEC_ARCHIVE brotlidec ${om_libs})
+om_find_archive(OM_BROTLICOMMON_ARCHIVE brotlicommon ${om_libs})
+om_find_archive(OM_DEFLATE_LIBRARY deflate ${om_libs})
 
 set(OM_IMAGE_LIBRARIES ${OM_PNG_ARCHIVE} ${OM_JPEG_ARCHIVE} ${OM_Z_ARCHIVE} m)
 
@@ -50,3 +52,9 @@ include_directories(BEFORE SYSTEM ${OM_STATIC_PREFIX}/include)
 
 # C++ and GCC runtimes linked in: their versions differ between distributions.
 add_link_options(-static-libstdc++ -static-libgcc)
+
+# Two builds of one commit give the same files: no build path goes into them (the
+# compiler's date and time come from SOURCE_DATE_EPOCH, which release/build takes
+# from the last commit), and they are stripped.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+add_link_options(-s)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# make-archives.sh OUT SRC PAD LV2_LIB CLAP_LIB VST3_LIB LV2_SIZE CLAP_SIZE VST3_SIZE PAD_LIBRARIES
+# make-archives.sh OUT SRC VST3_ARCH PAD LV2_LIB CLAP_LIB VST3_LIB LV2_SIZE CLAP_SIZE VST3_SIZE PAD_LIBRARIES
 # Lays out the three bundles with the entries, order and permission bits the
-# installer expects, then zips each (folders stored, files deflated). A size of
-# 0 keeps a library as built; any other size pads it to that many bytes with the
-# machine code of the shared libraries in PAD_LIBRARIES.
+# installer expects, then zips each (folders stored, files deflated). VST3_ARCH is
+# the VST3 bundle's folder for the library ("$arch"). A size of 0 keeps a
+# library as built; any other size pads it to that many bytes with the machine
+# code of the shared libraries in PAD_LIBRARIES. With SOURCE_DATE_EPOCH set, every
+# entry carries that time, so the archives are the same whenever they are made.
 set -euo pipefail
-out=$1 src=$2 pad=$3
-libs=("$4" "$5" "$6") sizes=("$7" "$8" "$9") padding=${10}
+out=$1 src=$2 arch=$3 pad=$4
+libs=("$5" "$6" "$7") sizes=("$8" "$9" "${10}") padding=${11}
 stage=$out/stage
 rm -rf "$stage" && mkdir -p "$stage"
 
@@ -15,20 +17,25 @@ place_library() { # source size destination
     chmod 0775 "$3"
 }
 
-mkdir -p "$stage/Halcyra.lv2" "$stage/Halcyra.vst3/Contents/x86_64-linux" "$stage/Halcyra.vst3/Contents/Resources"
+mkdir -p "$stage/Halcyra.lv2" "$stage/Halcyra.vst3/Contents/$arch" "$stage/Halcyra.vst3/Contents/Resources"
 cp "$src"/lv2/{dsp,ui,manifest}.ttl "$stage/Halcyra.lv2/"
 chmod 0644 "$stage"/Halcyra.lv2/*.ttl
 place_library "${libs[0]}" "${sizes[0]}" "$stage/Halcyra.lv2/libHalcyra.so"
 place_library "${libs[1]}" "${sizes[1]}" "$stage/Halcyra.clap"
-place_library "${libs[2]}" "${sizes[2]}" "$stage/Halcyra.vst3/Contents/x86_64-linux/Halcyra.so"
+place_library "${libs[2]}" "${sizes[2]}" "$stage/Halcyra.vst3/Contents/$arch/Halcyra.so"
 cp "$out/moduleinfo.json" "$stage/Halcyra.vst3/Contents/Resources/"
 chmod 0664 "$stage/Halcyra.vst3/Contents/Resources/moduleinfo.json"
 find "$stage" -type d -exec chmod 0775 {} +
+if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+fi
 
+# Zip stores local time: the same in every build.
+export TZ=UTC
 cd "$stage"
 rm -f "$out"/{lv2,clap,vst3}.zip
 zip -q "$out/lv2.zip" Halcyra.lv2/ Halcyra.lv2/dsp.ttl Halcyra.lv2/libHalcyra.so Halcyra.lv2/ui.ttl Halcyra.lv2/manifest.ttl
 zip -q "$out/clap.zip" Halcyra.clap
-zip -q "$out/vst3.zip" Halcyra.vst3/ Halcyra.vst3/Contents/ Halcyra.vst3/Contents/x86_64-linux/ \
-    Halcyra.vst3/Contents/x86_64-linux/Halcyra.so Halcyra.vst3/Contents/Resources/ \
+zip -q "$out/vst3.zip" Halcyra.vst3/ Halcyra.vst3/Contents/ Halcyra.vst3/Contents/$arch/ \
+    Halcyra.vst3/Contents/$arch/Halcyra.so Halcyra.vst3/Contents/Resources/ \
     Halcyra.vst3/Contents/Resources/moduleinfo.json

@@ -133,7 +133,7 @@ TEST (Hosts, ArdoursScannerFindsTheVst3Plugin)
     EXPECT_TRUE (out.contains ("Halcyra")) << out;
 
     const auto broken =
-        brokenCopy (installed.bundle (0), "Contents/x86_64-linux/Halcyra.so", installed.home.folder.getChildFile ("broken"));
+        brokenCopy (installed.bundle (0), "Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so", installed.home.folder.getChildFile ("broken"));
     EXPECT_FALSE (ardourScan (broken, installed.home.folder).contains ("Found Plugin:"));
 }
 
@@ -153,7 +153,7 @@ TEST (Hosts, LibrariesAreInstalledReadableNotExecutableAndPortable)
 {
     InstalledHome installed;
 
-    for (const auto& library : { installed.bundle (0).getChildFile ("Contents/x86_64-linux/Halcyra.so"), installed.bundle (1),
+    for (const auto& library : { installed.bundle (0).getChildFile ("Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so"), installed.bundle (1),
                                  installed.bundle (2).getChildFile ("libHalcyra.so") })
     {
         struct stat info;

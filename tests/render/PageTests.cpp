@@ -152,7 +152,7 @@ TEST (Page, InstallRunsThePassAndShowsTheResult)
     click (page, "LV2");
     install (page);
     EXPECT_TRUE (page.successPanel->success);
-    EXPECT_TRUE (home.folder.getChildFile (".vst3/Halcyra.vst3/Contents/x86_64-linux/Halcyra.so").existsAsFile());
+    EXPECT_TRUE (home.folder.getChildFile (".vst3/Halcyra.vst3/Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so").existsAsFile());
     EXPECT_TRUE (home.folder.getChildFile (".lv2/Halcyra.lv2/manifest.ttl").existsAsFile());
     EXPECT_FALSE (home.folder.getChildFile (".clap").exists());
     EXPECT_EQ (page.selected, (std::array<bool, 3> { false, false, false }));

@@ -91,8 +91,8 @@ TEST (PassState, AFailedPassNamesItsReasonsOnTheHelpLine)
         ::setrlimit (RLIMIT_FSIZE, &previous);
     }
 
-    const auto vst3Reason =
-        "VST3: cannot write " + home.folder.getFullPathName() + "/.vst3/Halcyra.vst3/Contents/x86_64-linux/Halcyra.so: File too large";
+    const auto vst3Reason = "VST3: cannot write " + home.folder.getFullPathName()
+        + "/.vst3/Halcyra.vst3/Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so: File too large";
     const auto clapReason = "CLAP: cannot create a staging folder in " + clap.getFullPathName() + ": Operation not permitted";
     EXPECT_FALSE (page.successPanel->success);
     EXPECT_EQ (page.helpLabel->getText(), vst3Reason + "; " + clapReason);

@@ -119,7 +119,8 @@ TEST (Pass, AFullDiskNamesTheFileAndTheSystemsReason)
 
     ASSERT_EQ (outcome.formats.size(), 1u);
     EXPECT_EQ (outcome.formats[0].result.getErrorMessage(),
-               "cannot write " + home.folder.getChildFile (".vst3/Halcyra.vst3/Contents/x86_64-linux/Halcyra.so").getFullPathName()
+               "cannot write "
+                   + home.folder.getChildFile (".vst3/Halcyra.vst3/Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so").getFullPathName()
                    + ": File too large");
     EXPECT_TRUE (logLines (home.folder)[0].endsWith ("Halcyra.so: File too large"));
 }

@@ -31,8 +31,8 @@ TEST (Payload, LibrariesExportTheirFormatsEntryPoints)
 
     EXPECT_TRUE (dynamicSymbols (folder.folder.getChildFile ("Halcyra.lv2/libHalcyra.so")).contains (" lv2_descriptor"));
     EXPECT_TRUE (dynamicSymbols (folder.folder.getChildFile ("Halcyra.clap")).contains (" clap_entry"));
-    EXPECT_TRUE (
-        dynamicSymbols (folder.folder.getChildFile ("Halcyra.vst3/Contents/x86_64-linux/Halcyra.so")).contains (" GetPluginFactory"));
+    EXPECT_TRUE (dynamicSymbols (folder.folder.getChildFile ("Halcyra.vst3/Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so"))
+                     .contains (" GetPluginFactory"));
 }
 
 TEST (Payload, ModuleInfoIsJsonNamingTheProductVersion)

@@ -144,6 +144,10 @@ struct RunningInstaller
 
             process.kill();
         }
+
+        // The next test looks for the installer's window by its title: this one's
+        // must be gone first (the server drops it once it sees the client go).
+        waitUntil ([&] { return x.installerWindows().isEmpty(); }, 10000);
     }
 
     // Moves the pointer there and waits until the page has drawn its arrival (a
@@ -272,7 +276,7 @@ TEST (Window, InstallAndShiftUninstallThroughTheWindow)
     // The result box shows at once and fades out.
     EXPECT_TRUE (app.waitForIcon (successGreen, true)) << "success icon";
     app.screenshot ("result-box");
-    EXPECT_TRUE (bundle.getChildFile ("Contents/x86_64-linux/Halcyra.so").existsAsFile());
+    EXPECT_TRUE (bundle.getChildFile ("Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so").existsAsFile());
 
     // The page takes clicks during the fade.
     app.click ({ 450, 210 }); // CLAP tile
@@ -324,7 +328,7 @@ TEST (Window, UsableFromTheKeyboardAlone)
     RunningInstaller app;
     ASSERT_NE (app.window, 0u);
     runShell ("xdotool mousemove 1270 1010");
-    const auto bundle = app.home.folder.getChildFile (".vst3/Halcyra.vst3/Contents/x86_64-linux/Halcyra.so");
+    const auto bundle = app.home.folder.getChildFile (".vst3/Halcyra.vst3/Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so");
 
     app.type ("Tab");
     EXPECT_TRUE (app.waitForPixel ({ 28, 210 }, colorLight1)) << "the focus mark on VST3";
