@@ -6,6 +6,7 @@
 #include "Links.h"
 #include "Palette.h"
 #include "ProjectInfo.h"
+#include "Reasons.h"
 
 namespace
 {
@@ -64,7 +65,9 @@ MainComponent::MainComponent()
     settingsFolder = locations.settingsFolder;
     installFolders = locations.installFolders;
     folderProblems = locations.problems;
+    homeFolder = home;
     installLog = InstallLog::fileFor (home);
+    lockFolder = InstallLocks::folderFor (home);
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
         extraButtons[i] = makeTransparentButton (*this, *this, extra_names[(int) i]);
@@ -96,7 +99,7 @@ MainComponent::MainComponent()
         busy = juce::Time::getMillisecondCounter() - passStartedAt >= busyAfterMs;
 
         if (busy)
-            repaint (installButton->getBounds());
+            repaint (installTileArea());
     };
 
     setSize (600, 600);
@@ -189,19 +192,30 @@ void MainComponent::openSupport()
 
 void MainComponent::runInstall()
 {
-    BackgroundPass::Request request { selected,  uninstallMode, installFolders, folderProblems, productName, Installer::embeddedArchives(),
-                                      installLog };
+    BackgroundPass::Request request { selected,   uninstallMode, installFolders, folderProblems, productName, Installer::embeddedArchives(),
+                                      installLog, lockFolder };
+    const SafePointer<MainComponent> page (this);
 
-    const auto started = pass.start (std::move (request),
-                                     [page = SafePointer<MainComponent> (this)] (const Installer::PassOutcome& outcome)
-                                     {
-                                         juce::MessageManager::callAsync (
-                                             [page, outcome]
-                                             {
-                                                 if (page != nullptr)
-                                                     page->passFinished (outcome);
-                                             });
-                                     });
+    const auto started = pass.start (
+        std::move (request),
+        [page] (const Installer::PassOutcome& outcome)
+        {
+            juce::MessageManager::callAsync (
+                [page, outcome]
+                {
+                    if (page != nullptr)
+                        page->passFinished (outcome);
+                });
+        },
+        [page] (const juce::File& folder)
+        {
+            juce::MessageManager::callAsync (
+                [page, folder]
+                {
+                    if (page != nullptr)
+                        page->passWaiting (folder);
+                });
+        });
 
     if (! started)
         return;
@@ -212,10 +226,30 @@ void MainComponent::runInstall()
     busyTicker.startTimer (busyFrameMs);
 }
 
+void MainComponent::passWaiting (const juce::File& installFolder)
+{
+    if (! passRunning)
+        return;
+
+    waitingText = Reasons::waitingFor (installFolder, homeFolder);
+
+    const auto pointerOnAButton =
+        std::any_of (getChildren().begin(), getChildren().end(),
+                     [] (juce::Component* child) { return dynamic_cast<juce::Button*> (child) != nullptr && child->isMouseOver(); });
+
+    if (failureReasons.isEmpty() && ! pointerOnAButton)
+        helpLabel->setText (waitingText, juce::dontSendNotification);
+}
+
 void MainComponent::passFinished (const Installer::PassOutcome& outcome)
 {
     passRunning = busy = false;
     busyTicker.stopTimer();
+
+    if (helpLabel->getText() == waitingText)
+        helpLabel->setText ({}, juce::dontSendNotification);
+
+    waitingText.clear();
 
     for (const auto& format : outcome.formats)
         selected[(size_t) format.format] = false;
@@ -251,7 +285,7 @@ void MainComponent::buttonStateChanged (juce::Button* button)
     if (! button->isMouseOver (false))
     {
         if (failureReasons.isEmpty())
-            helpLabel->setText ({}, juce::dontSendNotification);
+            helpLabel->setText (waitingText, juce::dontSendNotification);
 
         return;
     }

@@ -70,8 +70,11 @@ public:
     bool busy = false; // the pass has run long enough to show it
     juce::uint32 passStartedAt = 0;
     juce::String failureReasons;
+    juce::String waitingText; // while the pass waits for another installer
     std::array<juce::String, numFormats> folderProblems;
+    juce::File homeFolder;
     juce::File installLog;
+    juce::File lockFolder;
 
     // Whether the format's bundle exists right now.
     bool isInstalled (int formatIndex) const;
@@ -86,13 +89,15 @@ private:
     void openEula();
     void openSupport();
     void runInstall();
+    void passWaiting (const juce::File& installFolder);
     void passFinished (const Installer::PassOutcome&);
+    juce::Rectangle<int> installTileArea() const; // the INSTALL tile with its caption
     void describeControls();
     void showFocusMark (bool shouldShow);
     juce::Component* openPanel() const;
     juce::Button* openerOf (const juce::Component& panel) const;
 
-    // Repaints the INSTALL tile while a pass runs, once it has run long enough to show.
+    // Repaints the INSTALL tile and caption while a pass runs, once it has run long enough to show.
     struct BusyTicker : juce::Timer
     {
         std::function<void()> onTick;

@@ -33,6 +33,12 @@ constexpr float formatNameHeight = 3.5f, formatStatusHeight = 3.0f, formatIconSq
 constexpr juce::uint32 busyTurnMs = 2000;
 } // namespace
 
+juce::Rectangle<int> MainComponent::installTileArea() const
+{
+    const auto tile = installButton->getBounds();
+    return tile.getUnion (tile.translated (0, juce::roundToInt (std::ceil (captionDrop * scale))));
+}
+
 void MainComponent::paint (juce::Graphics& g)
 {
     const auto width = (float) getWidth(), height = (float) getHeight();

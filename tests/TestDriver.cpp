@@ -4,11 +4,37 @@
 //   om_test_driver install|uninstall <format index> <install folder> [lock timeout in ms]
 //   om_test_driver install-zip <archive file> <bundle path> [lock timeout in ms]
 //   om_test_driver pass install|uninstall <home>     (all three formats, default folders)
+//   om_test_driver background-pass install|uninstall <home>   (the same, as the page runs it)
+//   om_test_driver log <log file>                    (adds one pass's line to an install log)
+// Locks go where the installer puts them for the HOME of the environment.
 // Prints each failure's reason; exits 0 on success, 1 on failure, 2 on bad usage.
-#include "Installer.h"
+#include "BackgroundPass.h"
 
 #include <csignal>
 #include <cstdio>
+#include <future>
+
+namespace
+{
+InstallLocks::Waiting waitingAtMost (const juce::StringArray& args, int timeoutArgument)
+{
+    InstallLocks::Waiting waiting;
+
+    if (args.size() > timeoutArgument)
+        waiting.timeoutMs = args[timeoutArgument].getIntValue();
+
+    return waiting;
+}
+
+int report (const Installer::PassOutcome& outcome)
+{
+    for (const auto& format : outcome.formats)
+        if (format.result.failed())
+            std::fprintf (stderr, "%s: %s\n", format_names[format.format].toRawUTF8(), format.result.getErrorMessage().toRawUTF8());
+
+    return outcome.succeeded() ? 0 : 1;
+}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -27,11 +53,10 @@ int main (int argc, char** argv)
     if ((command == "install" || command == "uninstall") && (args.size() == 3 || args.size() == 4))
     {
         const int format = args[1].getIntValue();
-        const int timeout = args.size() == 4 ? args[3].getIntValue() : Installer::defaultLockTimeoutMs;
         const auto bundle = bundlePathFor (juce::File (args[2]), "Halcyra", format);
         const auto result = command == "install"
-            ? Installer::installBundle (bundle, Installer::embeddedArchives()[(size_t) format], timeout)
-            : Installer::uninstallBundle (bundle, timeout);
+            ? Installer::installBundle (bundle, Installer::embeddedArchives()[(size_t) format], waitingAtMost (args, 3))
+            : Installer::uninstallBundle (bundle, waitingAtMost (args, 3));
 
         if (result.failed())
             std::fprintf (stderr, "%s\n", result.getErrorMessage().toRawUTF8());
@@ -46,8 +71,8 @@ int main (int argc, char** argv)
         if (! juce::File (args[1]).loadFileAsData (archive))
             return 2;
 
-        const int timeout = args.size() == 4 ? args[3].getIntValue() : Installer::defaultLockTimeoutMs;
-        const auto result = Installer::installBundle (juce::File (args[2]), { archive.getData(), archive.getSize() }, timeout);
+        const auto result =
+            Installer::installBundle (juce::File (args[2]), { archive.getData(), archive.getSize() }, waitingAtMost (args, 3));
 
         if (result.failed())
             std::fprintf (stderr, "%s\n", result.getErrorMessage().toRawUTF8());
@@ -58,14 +83,36 @@ int main (int argc, char** argv)
     if (command == "pass" && args.size() == 3 && (args[1] == "install" || args[1] == "uninstall"))
     {
         std::array<bool, numFormats> selected { true, true, true };
-        const auto outcome = Installer::runPass (selected, args[1] == "uninstall", Settings::defaultInstallFolders (juce::File (args[2])),
-                                                 "Halcyra", Installer::embeddedArchives());
+        return report (Installer::runPass (selected, args[1] == "uninstall", Settings::defaultInstallFolders (juce::File (args[2])),
+                                           "Halcyra", Installer::embeddedArchives()));
+    }
 
-        for (const auto& format : outcome.formats)
-            if (format.result.failed())
-                std::fprintf (stderr, "%s: %s\n", format_names[format.format].toRawUTF8(), format.result.getErrorMessage().toRawUTF8());
+    if (command == "background-pass" && args.size() == 3 && (args[1] == "install" || args[1] == "uninstall"))
+    {
+        const juce::File home (args[2]);
+        BackgroundPass::Request request {
+            { true, true, true },          args[1] == "uninstall",     Settings::defaultInstallFolders (home), {}, "Halcyra",
+            Installer::embeddedArchives(), InstallLog::fileFor (home), InstallLocks::folderFor (home)
+        };
+        std::promise<Installer::PassOutcome> outcome;
+        BackgroundPass pass;
 
-        return outcome.succeeded() ? 0 : 1;
+        if (! pass.start (std::move (request), [&outcome] (const Installer::PassOutcome& finished) { outcome.set_value (finished); }))
+            return 2;
+
+        return report (outcome.get_future().get());
+    }
+
+    if (command == "log" && args.size() == 2)
+    {
+        Installer::PassOutcome outcome;
+        outcome.formats.push_back ({ 2, juce::File ("/nowhere/Halcyra.lv2"), juce::Result::ok() });
+        const auto result = InstallLog::append (juce::File (args[1]), outcome, false, juce::Time::getCurrentTime());
+
+        if (result.failed())
+            std::fprintf (stderr, "%s\n", result.getErrorMessage().toRawUTF8());
+
+        return result.wasOk() ? 0 : 1;
     }
 
     return 2;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "InstallLocks.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 // A fresh temporary folder, removed with everything in it at the end of the test.
 struct TemporaryFolder
@@ -38,6 +41,21 @@ struct TemporaryHome : TemporaryFolder
     juce::String previous;
 };
 
+// Polls until the condition holds; false after the limit. Generous: the sanitized
+// build on a loaded machine is many times slower than an idle one.
+inline bool waitUntil (const std::function<bool()>& condition, int limitMs = 30000)
+{
+    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs; ! condition();)
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
+}
+
 // Runs a shell command, returning its exit status and what it printed.
 inline int runShell (const juce::String& command, juce::String* output = nullptr)
 {
@@ -66,3 +84,28 @@ inline juce::StringArray listTree (const juce::File& root)
     paths.sort (false);
     return paths;
 }
+
+// The lock file a run of this user's holds while it works in an install folder:
+// `flock` on it stands for another copy of the installer working there.
+inline juce::String lockFileOf (const juce::File& installFolder)
+{
+    const auto lockFolder = InstallLocks::folderFor (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    lockFolder.createDirectory();
+    return InstallLocks::fileFor (installFolder, lockFolder).getFullPathName();
+}
+
+// Holds an install folder's lock as another copy of the installer would, until destroyed.
+struct HeldLock
+{
+    explicit HeldLock (const juce::File& installFolder)
+        : file (lockFileOf (installFolder))
+    {
+        EXPECT_TRUE (holder.start (juce::StringArray { "flock", file, "sleep", "600" }));
+        EXPECT_TRUE (waitUntil ([this] { return runShell ("flock -n " + file.quoted() + " true") != 0; })) << "the lock is held";
+    }
+
+    ~HeldLock() { holder.kill(); }
+
+    juce::String file;
+    juce::ChildProcess holder;
+};

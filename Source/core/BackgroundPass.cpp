@@ -1,8 +1,10 @@
 #include "BackgroundPass.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 // Shared by the owner and the pass's thread, so either may go first.
@@ -11,7 +13,9 @@ struct BackgroundPass::Job
     std::mutex mutex;
     std::condition_variable ended;
     bool done = false, abandoned = false;
+    std::atomic<bool> stop { false };
     Finished finished;
+    Waiting waiting;
     std::thread thread;
 };
 
@@ -25,11 +29,13 @@ BackgroundPass::~BackgroundPass()
         job->abandoned = true;
     }
 
+    job->stop = true;
+
     if (! waitUntilFinished (closeWaitMs))
         job->thread.detach(); // it holds its job; the process's end stops it
 }
 
-bool BackgroundPass::start (Request request, Finished finished)
+bool BackgroundPass::start (Request request, Finished finished, Waiting waiting)
 {
     if (isRunning())
         return false;
@@ -39,30 +45,65 @@ bool BackgroundPass::start (Request request, Finished finished)
 
     job = std::make_shared<Job>();
     job->finished = std::move (finished);
-    job->thread = std::thread (
-        [shared = job, request = std::move (request)]() mutable
+    job->waiting = std::move (waiting);
+
+    auto run = [shared = job, request]() mutable
+    {
+        InstallLocks::Waiting locks;
+        locks.lockFolder = request.lockFolder;
+        locks.stop = &shared->stop;
+        locks.onWait = [&shared] (const juce::File& folder)
         {
-            auto outcome =
-                Installer::runPass (request.selected, request.uninstallMode, request.installFolders, request.productName, request.archives);
+            const std::lock_guard<std::mutex> lock (shared->mutex);
 
-            for (auto& format : outcome.formats)
-                if (format.bundlePath == juce::File() && request.folderProblems[(size_t) format.format].isNotEmpty())
-                    format.result =
-                        juce::Result::fail (format.result.getErrorMessage() + ": " + request.folderProblems[(size_t) format.format]);
+            if (! shared->abandoned && shared->waiting)
+                shared->waiting (folder);
+        };
 
-            // A log that cannot be written changes nothing.
-            InstallLog::append (request.log, outcome, request.uninstallMode, juce::Time::getCurrentTime());
+        auto outcome = Installer::runPass (request.selected, request.uninstallMode, request.installFolders, request.productName,
+                                           request.archives, locks);
 
-            // The owner's callback runs under the lock, so an owner that is going
-            // away either waits for it or is never called.
+        for (auto& format : outcome.formats)
+            if (format.bundlePath == juce::File() && request.folderProblems[(size_t) format.format].isNotEmpty())
+                format.result =
+                    juce::Result::fail (format.result.getErrorMessage() + ": " + request.folderProblems[(size_t) format.format]);
+
+        // The owner hears first: the log can never hold it up. The owner's callback
+        // runs under the lock, so an owner that is going away either waits for it or
+        // is never called.
+        {
             const std::lock_guard<std::mutex> lock (shared->mutex);
 
             if (! shared->abandoned)
                 shared->finished (outcome);
+        }
 
-            shared->done = true;
-            shared->ended.notify_all();
-        });
+        // A log that cannot be written changes nothing.
+        InstallLog::append (request.log, outcome, request.uninstallMode, juce::Time::getCurrentTime());
+
+        const std::lock_guard<std::mutex> lock (shared->mutex);
+        shared->done = true;
+        shared->ended.notify_all();
+    };
+
+    try
+    {
+        job->thread = std::thread (std::move (run));
+    }
+    catch (const std::system_error& error)
+    {
+        // The system refuses a thread (a limit on processes): nothing is done, and the
+        // owner hears why, for every selected format.
+        Installer::PassOutcome outcome;
+
+        for (int format = 0; format < numFormats; ++format)
+            if (request.selected[(size_t) format])
+                outcome.formats.push_back ({ format, bundlePathFor (request.installFolders[(size_t) format], request.productName, format),
+                                             juce::Result::fail ("cannot start the install: " + juce::String (error.code().message())) });
+
+        job->done = true;
+        job->finished (outcome);
+    }
 
     return true;
 }

@@ -19,21 +19,26 @@ public:
         juce::String productName;
         Installer::Archives archives;
         juce::File log;
+        juce::File lockFolder;
     };
 
-    // Called on the pass's thread when it ends, unless the owner has gone.
+    // Called on the pass's thread, unless the owner has gone: when it ends, and when
+    // it starts to wait for another installer working in an install folder.
     using Finished = std::function<void (const Installer::PassOutcome&)>;
+    using Waiting = std::function<void (const juce::File& installFolder)>;
 
     BackgroundPass() = default;
 
-    // Waits for a running pass, at most closeWaitMs, so a bundle is not left half
+    // Stops a pass that only waits for another installer (it has changed nothing);
+    // waits for one that works, at most closeWaitMs, so a bundle is not left half
     // swapped by the program's own exit; then lets it go.
     ~BackgroundPass();
 
     static constexpr int closeWaitMs = 30000;
 
-    // Starts a pass; false (and nothing done) while one is running.
-    bool start (Request request, Finished finished);
+    // Starts a pass; false (and nothing done) while one is running. Where the system
+    // refuses a thread for it, the pass fails at once with the reason.
+    bool start (Request request, Finished finished, Waiting waiting = {});
 
     bool isRunning() const;
 

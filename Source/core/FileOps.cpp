@@ -1,10 +1,13 @@
 #include "FileOps.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,9 +216,50 @@ juce::Result makeFolders (const juce::File& folder)
         if (const auto result = makeFolders (parent); result.failed())
             return result;
 
-    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory()))
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0)
         return juce::Result::ok();
 
-    return failure ("cannot create", folder, errno);
+    const auto error = errno;
+
+    if (error != EEXIST)
+        return failure ("cannot create", folder, error);
+
+    return folder.isDirectory() ? juce::Result::ok() : juce::Result::fail (folder.getFullPathName() + " is a file, not a folder");
+}
+
+int lockExclusively (int fd, juce::uint32 deadline, const std::atomic<bool>* stop, const std::function<void()>& onBusy)
+{
+    while (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        if (errno == EINTR)
+            continue;
+
+        if (errno != EWOULDBLOCK)
+            return errno;
+
+        if (stop != nullptr && stop->load())
+            return ECANCELED;
+
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return EWOULDBLOCK;
+
+        if (onBusy)
+            onBusy();
+
+        juce::Thread::sleep (20);
+    }
+
+    return 0;
+}
+
+juce::String realPath (const juce::File& path)
+{
+    char resolved[PATH_MAX];
+
+    if (::realpath (path.getFullPathName().toRawUTF8(), resolved) != nullptr)
+        return juce::String::fromUTF8 (resolved);
+
+    const auto parent = path.getParentDirectory();
+    return parent == path ? path.getFullPathName() : realPath (parent) + "/" + path.getFileName();
 }
 } // namespace FileOps

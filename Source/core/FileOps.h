@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <functional>
+
 // Small POSIX file operations whose every step is checked, for the places where a
 // silent short write or a lost rename would lose the user's data. A failure's
 // message names the path and the system's reason.
@@ -51,5 +54,15 @@ juce::Result removeTree (const juce::File& path);
 bool existsNoFollow (const juce::File& path);
 
 // Creates the folder and any missing parents, with mode 0777 less the umask.
+// A file where a folder should be fails, saying so.
 juce::Result makeFolders (const juce::File& folder);
+
+// Waits for an exclusive advisory lock (flock) on an open file or folder until the
+// deadline (a millisecond counter) or until stop becomes true, calling onBusy each
+// time it finds the lock held. 0 when taken, else why not: EWOULDBLOCK when time ran
+// out, ECANCELED when stopped, or the system's error.
+int lockExclusively (int fd, juce::uint32 deadline, const std::atomic<bool>* stop = nullptr, const std::function<void()>& onBusy = {});
+
+// The path with its links resolved as far as it exists; the rest as given.
+juce::String realPath (const juce::File& path);
 } // namespace FileOps

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace InstallLog
@@ -12,6 +13,31 @@ namespace InstallLog
 namespace
 {
     constexpr juce::int64 rotateAt = 1 << 20;
+    constexpr int turnWaitMs = 5000;
+
+    // An advisory lock on the log's folder, waited for a few seconds at most.
+    struct FolderLock
+    {
+        explicit FolderLock (const juce::File& folder)
+            : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        {
+            if (fd < 0)
+                result = FileOps::failure ("cannot open", folder, errno);
+            else if (const auto error = FileOps::lockExclusively (fd, juce::Time::getMillisecondCounter() + (juce::uint32) turnWaitMs);
+                     error != 0)
+                result = FileOps::failure ("cannot lock", folder, error);
+        }
+
+        ~FolderLock()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        const int fd;
+        juce::Result result = juce::Result::ok();
+        JUCE_DECLARE_NON_COPYABLE (FolderLock)
+    };
 
     // One field of a line: tabs and line breaks would break the columns.
     juce::String field (const juce::String& text)
@@ -52,16 +78,35 @@ juce::Result append (const juce::File& log, const Installer::PassOutcome& outcom
     if (outcome.formats.empty())
         return juce::Result::ok();
 
-    if (const auto made = FileOps::makeFolders (log.getParentDirectory()); made.failed())
+    const auto folder = log.getParentDirectory();
+
+    if (const auto made = FileOps::makeFolders (folder); made.failed())
         return made;
+
+    // Copies that log at once take turns, so two never both rotate the log: the
+    // second would move the first one's fresh log over the history.
+    const FolderLock turn (folder);
+
+    if (turn.result.failed())
+        return turn.result;
 
     if (log.getSize() >= rotateAt)
         ::rename (log.getFullPathName().toRawUTF8(), (log.getFullPathName() + ".1").toRawUTF8());
 
-    const int fd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // Opened as the settings file is: never waiting for a reader (a FIFO) and never
+    // anything but a regular file.
+    const int fd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
 
     if (fd < 0)
         return FileOps::failure ("cannot open", log, errno);
+
+    struct stat info;
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        return juce::Result::fail ("cannot write " + log.getFullPathName() + ": it is not a regular file");
+    }
 
     const auto text = linesFor (outcome, uninstallMode, when).toStdString();
     const bool written = FileOps::writeAll (fd, text.data(), text.size());

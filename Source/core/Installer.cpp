@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <mutex>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -73,56 +75,6 @@ namespace
         std::vector<InflateBuffer*> idle;
     };
 
-    // An advisory lock on an install folder, held while one run works in it. It is
-    // taken on the folder itself, so no lock file lies where a plug-in host looks.
-    class FolderLock
-    {
-    public:
-        FolderLock (const juce::File& folder, int timeoutMs)
-            : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-        {
-            if (fd < 0)
-            {
-                result = FileOps::failure ("cannot open", folder, errno);
-                return;
-            }
-
-            const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-            while (::flock (fd, LOCK_EX | LOCK_NB) != 0)
-            {
-                if (errno == EINTR)
-                    continue;
-
-                if (errno != EWOULDBLOCK)
-                {
-                    result = FileOps::failure ("cannot lock", folder, errno);
-                    return;
-                }
-
-                if (juce::Time::getMillisecondCounter() >= deadline)
-                {
-                    result = juce::Result::fail ("another installer is still working in " + folder.getFullPathName());
-                    return;
-                }
-
-                juce::Thread::sleep (20);
-            }
-        }
-
-        ~FolderLock()
-        {
-            if (fd >= 0)
-                ::close (fd); // releases the lock
-        }
-
-        juce::Result result = juce::Result::ok();
-
-    private:
-        const int fd;
-        JUCE_DECLARE_NON_COPYABLE (FolderLock)
-    };
-
     // Hidden, and without the bundle's extension, so no plug-in host takes a
     // staging folder (or a bundle inside it, one level further down) for a bundle.
     juce::String stagingPrefix (const juce::File& bundlePath)
@@ -136,6 +88,14 @@ namespace
     const char* const asideFolder = "old";
     const char* const removedFolder = "removed";
 
+    // A folder of the kernel's (/proc, /sys): it looks like any other, but no file can be made in it.
+    bool isKernelFolder (const juce::File& folder)
+    {
+        struct statfs info;
+        return ::statfs (folder.getFullPathName().toRawUTF8(), &info) == 0
+            && (info.f_type == PROC_SUPER_MAGIC || info.f_type == SYSFS_MAGIC || info.f_type == DEBUGFS_MAGIC);
+    }
+
     // A new staging folder with a name no other run has, made by this run.
     juce::Result makeStagingFolder (const juce::File& bundlePath, juce::File& staging)
     {
@@ -143,7 +103,13 @@ namespace
         auto pattern = folder.getChildFile (stagingPrefix (bundlePath) + "XXXXXX").getFullPathName().toStdString();
 
         if (::mkdtemp (pattern.data()) == nullptr)
+        {
+            if (isKernelFolder (folder))
+                return juce::Result::fail (folder.getFullPathName()
+                                           + " is a folder of the kernel (/proc or /sys), not one that can hold plug-ins");
+
             return FileOps::failure ("cannot create a staging folder in", folder, errno);
+        }
 
         staging = juce::File (juce::String::fromUTF8 (pattern.c_str()));
         return juce::Result::ok();
@@ -154,9 +120,20 @@ namespace
         return ::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
     }
 
-    // Staging folders of earlier runs that stopped (no live run has one: the caller
-    // holds the folder's lock). An old bundle one of them moved aside is put back
-    // when nothing took its place; then each is removed.
+    // Only a staging folder this user made may be used: a real folder (not a link)
+    // of this user's. A folder others may write in can hold theirs.
+    bool isOwnStagingFolder (const juce::File& folder)
+    {
+        struct stat info;
+        return ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid();
+    }
+
+    // Staging folders of this user's earlier runs that stopped (no live run has one:
+    // the caller holds the folder's lock). An old bundle that one moved aside is put
+    // back only when that run stopped between its two moves: its new bundle is still
+    // staged and nothing took the old one's place. An old copy whose run had moved its
+    // new bundle in is stale and goes. A leftover whose old bundle cannot be put back
+    // stays (it holds the only copy) and the failure says so; the next run tries again.
     juce::Result clearLeftovers (const juce::File& bundlePath)
     {
         auto result = juce::Result::ok();
@@ -165,10 +142,19 @@ namespace
 
         for (const auto& leftover : leftovers)
         {
-            const auto aside = leftover.getChildFile (asideFolder).getChildFile (bundlePath.getFileName());
+            if (! isOwnStagingFolder (leftover))
+                continue;
 
-            if (! FileOps::existsNoFollow (bundlePath) && FileOps::existsNoFollow (aside) && ! moveTo (aside, bundlePath))
-                result = FileOps::failure ("cannot put back", bundlePath, errno);
+            const auto aside = leftover.getChildFile (asideFolder).getChildFile (bundlePath.getFileName());
+            const auto staged = leftover.getChildFile (payloadFolder).getChildFile (bundlePath.getFileName());
+
+            if (FileOps::existsNoFollow (aside) && FileOps::existsNoFollow (staged) && ! FileOps::existsNoFollow (bundlePath)
+                && ! moveTo (aside, bundlePath))
+            {
+                result = juce::Result::fail (FileOps::failure ("cannot put back the old bundle", bundlePath, errno).getErrorMessage()
+                                             + "; it is kept in " + aside.getFullPathName());
+                continue;
+            }
 
             if (const auto removed = FileOps::removeTree (leftover); removed.failed() && result.wasOk())
                 result = removed;
@@ -239,7 +225,8 @@ namespace
 
     // Puts the staged bundle at the bundle path with one rename: the path holds the
     // old bundle or the new one, never a mixture, whenever the process stops.
-    juce::Result swapIn (const juce::File& staged, const juce::File& bundlePath, const juce::File& staging)
+    // keepStaging is set when the staging folder holds the only copy of the old bundle.
+    juce::Result swapIn (const juce::File& staged, const juce::File& bundlePath, const juce::File& staging, bool& keepStaging)
     {
         if (! FileOps::existsNoFollow (bundlePath))
             return moveTo (staged, bundlePath) ? juce::Result::ok() : FileOps::failure ("cannot move the new bundle to", bundlePath, errno);
@@ -265,12 +252,19 @@ namespace
         if (moveTo (staged, bundlePath))
             return juce::Result::ok();
 
-        const auto result = FileOps::failure ("cannot move the new bundle to", bundlePath, errno);
-        moveTo (old, bundlePath);
-        return result;
+        const auto failed = FileOps::failure ("cannot move the new bundle to", bundlePath, errno);
+
+        if (moveTo (old, bundlePath))
+            return failed;
+
+        keepStaging = true;
+        return juce::Result::fail (failed.getErrorMessage() + "; "
+                                   + FileOps::failure ("nor put the old one back", bundlePath, errno).getErrorMessage() + ": it is kept in "
+                                   + old.getFullPathName() + ", and the next run puts it back");
     }
 
-    juce::Result install (const juce::File& bundlePath, const Archive& archive, BufferPool& buffers, int lockTimeoutMs)
+    // An install, with the install folder's lock held.
+    juce::Result install (const juce::File& bundlePath, const Archive& archive, BufferPool& buffers)
     {
         if (bundlePath == juce::File())
             return juce::Result::fail ("no install folder");
@@ -289,13 +283,8 @@ namespace
         if (result.failed())
             return result;
 
-        const FolderLock lock (folder, lockTimeoutMs);
-
-        if (lock.result.failed())
-            return lock.result;
-
         // A remainder that cannot be removed stays hidden; it does not stop the install.
-        clearLeftovers (bundlePath);
+        const auto leftovers = clearLeftovers (bundlePath);
 
         juce::File staging;
         result = makeStagingFolder (bundlePath, staging);
@@ -306,17 +295,75 @@ namespace
         const auto payload = staging.getChildFile (payloadFolder);
         const auto staged = payload.getChildFile (bundlePath.getFileName());
         result = makeFolder (payload) ? unpackInto (zip, payload, buffers) : FileOps::failure ("cannot create", payload, errno);
+        bool keepStaging = false;
 
         if (result.wasOk())
-            result = swapIn (staged, bundlePath, staging);
+            result = swapIn (staged, bundlePath, staging, keepStaging);
 
-        FileOps::removeTree (staging);
+        if (! keepStaging)
+            FileOps::removeTree (staging);
+
         FileOps::syncFolder (folder);
+
+        // An old bundle that could not be put back is part of the story of a failure.
+        if (result.failed() && leftovers.failed() && ! FileOps::existsNoFollow (bundlePath))
+            result = juce::Result::fail (result.getErrorMessage() + "; " + leftovers.getErrorMessage());
 
         // A failure names the file as the user knows it, not its place in the staging folder.
         return result.wasOk()
             ? result
             : juce::Result::fail (result.getErrorMessage().replace (payload.getFullPathName() + "/", folder.getFullPathName() + "/"));
+    }
+
+    // An uninstall, with the install folder's lock held.
+    juce::Result uninstall (const juce::File& bundlePath)
+    {
+        if (bundlePath == juce::File())
+            return juce::Result::fail ("no install folder");
+
+        const auto folder = bundlePath.getParentDirectory();
+
+        if (! folder.isDirectory())
+            return juce::Result::ok();
+
+        // What an earlier run could not remove is retried, and fails this run while it stays.
+        auto result = clearLeftovers (bundlePath);
+
+        if (! FileOps::existsNoFollow (bundlePath))
+            return result;
+
+        // Moved aside first, so the bundle disappears at once rather than file by file.
+        juce::File staging;
+        auto removed = makeStagingFolder (bundlePath, staging);
+
+        if (removed.wasOk())
+        {
+            const auto doomed = staging.getChildFile (removedFolder);
+
+            if (makeFolder (doomed) && moveTo (bundlePath, doomed.getChildFile (bundlePath.getFileName())))
+                removed = FileOps::removeTree (staging);
+            else
+                removed = FileOps::failure ("cannot move away", bundlePath, errno);
+        }
+
+        // When it cannot be moved (a folder that may not change), what can go goes in
+        // place, and the failure tells what remains.
+        if (removed.failed() && FileOps::existsNoFollow (bundlePath))
+        {
+            if (staging != juce::File())
+                FileOps::removeTree (staging);
+
+            removed = FileOps::removeTree (bundlePath);
+
+            if (removed.failed() && bundlePath.isDirectory()
+                && bundlePath.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) == 0
+                && bundlePath.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+                removed = juce::Result::fail ("removed what was inside " + bundlePath.getFullPathName()
+                                              + ", but the empty folder itself remains: " + removed.getErrorMessage());
+        }
+
+        FileOps::syncFolder (folder);
+        return result.failed() ? result : removed;
     }
 } // namespace
 
@@ -327,59 +374,17 @@ Archives embeddedArchives()
              Archive { BinaryData::lv2_zip, (size_t) BinaryData::lv2_zipSize } };
 }
 
-juce::Result installBundle (const juce::File& bundlePath, const Archive& archive, int lockTimeoutMs)
+juce::Result installBundle (const juce::File& bundlePath, const Archive& archive, const InstallLocks::Waiting& waiting)
 {
     BufferPool buffers (1);
-    return install (bundlePath, archive, buffers, lockTimeoutMs);
+    const InstallLocks::Held lock ({ bundlePath.getParentDirectory() }, waiting);
+    return lock.result.failed() ? lock.result : install (bundlePath, archive, buffers);
 }
 
-juce::Result uninstallBundle (const juce::File& bundlePath, int lockTimeoutMs)
+juce::Result uninstallBundle (const juce::File& bundlePath, const InstallLocks::Waiting& waiting)
 {
-    if (bundlePath == juce::File())
-        return juce::Result::fail ("no install folder");
-
-    const auto folder = bundlePath.getParentDirectory();
-
-    if (! folder.isDirectory())
-        return juce::Result::ok();
-
-    const FolderLock lock (folder, lockTimeoutMs);
-
-    if (lock.result.failed())
-        return lock.result;
-
-    // What an earlier run could not remove is retried, and fails this run while it stays.
-    auto result = clearLeftovers (bundlePath);
-
-    if (! FileOps::existsNoFollow (bundlePath))
-        return result;
-
-    // Moved aside first, so the bundle disappears at once rather than file by file.
-    juce::File staging;
-    auto removed = makeStagingFolder (bundlePath, staging);
-
-    if (removed.wasOk())
-    {
-        const auto doomed = staging.getChildFile (removedFolder);
-
-        if (makeFolder (doomed) && moveTo (bundlePath, doomed.getChildFile (bundlePath.getFileName())))
-            removed = FileOps::removeTree (staging);
-        else
-            removed = FileOps::failure ("cannot move away", bundlePath, errno);
-    }
-
-    // When it cannot be moved (a folder that may not change), what can go goes in place.
-    if (removed.failed() && FileOps::existsNoFollow (bundlePath))
-    {
-        if (staging != juce::File())
-            FileOps::removeTree (staging);
-
-        if (FileOps::removeTree (bundlePath).wasOk())
-            removed = juce::Result::ok();
-    }
-
-    FileOps::syncFolder (folder);
-    return result.failed() ? result : removed;
+    const InstallLocks::Held lock ({ bundlePath.getParentDirectory() }, waiting);
+    return lock.result.failed() ? lock.result : uninstall (bundlePath);
 }
 
 bool PassOutcome::succeeded() const
@@ -388,11 +393,22 @@ bool PassOutcome::succeeded() const
         && std::all_of (formats.begin(), formats.end(), [] (const FormatOutcome& outcome) { return outcome.result.wasOk(); });
 }
 
+namespace
+{
+    // Two install folders that must not be worked in at once: the same, or one inside
+    // the other (where a swap of the outer folder's bundle would take the inner one along).
+    bool overlap (const juce::File& a, const juce::File& b)
+    {
+        const juce::File realA (FileOps::realPath (a)), realB (FileOps::realPath (b));
+        return realA == realB || realA.isAChildOf (realB) || realB.isAChildOf (realA);
+    }
+} // namespace
+
 PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
-                     const juce::String& productName, const Archives& archives)
+                     const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting)
 {
     PassOutcome outcome;
-    std::vector<std::vector<size_t>> groups; // indexes into outcome.formats; one group per install folder
+    std::vector<std::vector<size_t>> groups; // indexes into outcome.formats, in format order
 
     for (int format = 0; format < numFormats; ++format)
     {
@@ -400,40 +416,85 @@ PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode,
             continue;
 
         const auto bundle = bundlePathFor (installFolders[(size_t) format], productName, format);
-        const auto folder = bundle.getParentDirectory();
+        const auto index = outcome.formats.size();
         outcome.formats.push_back ({ format, bundle, juce::Result::ok() });
 
-        // Formats sharing a folder go one after the other: they would only wait for its lock.
-        auto sameFolder =
-            std::find_if (groups.begin(), groups.end(),
-                          [&] (const std::vector<size_t>& group)
-                          { return bundle != juce::File() && outcome.formats[group.front()].bundlePath.getParentDirectory() == folder; });
+        // Joins (and joins together) every group whose folders overlap its own.
+        std::vector<size_t> group { index };
 
-        if (sameFolder == groups.end())
-            groups.push_back ({ outcome.formats.size() - 1 });
-        else
-            sameFolder->push_back (outcome.formats.size() - 1);
+        for (auto other = groups.begin(); other != groups.end();)
+        {
+            const auto overlaps = bundle != juce::File()
+                && std::any_of (other->begin(), other->end(),
+                                [&] (size_t i)
+                                {
+                                    const auto& otherBundle = outcome.formats[i].bundlePath;
+                                    return otherBundle != juce::File()
+                                        && overlap (otherBundle.getParentDirectory(), bundle.getParentDirectory());
+                                });
+
+            if (overlaps)
+            {
+                group.insert (group.end(), other->begin(), other->end());
+                other = groups.erase (other);
+            }
+            else
+                ++other;
+        }
+
+        std::sort (group.begin(), group.end());
+        groups.push_back (std::move (group));
     }
 
     BufferPool buffers (std::min<size_t> (groups.size(), std::max (1u, std::thread::hardware_concurrency())));
 
+    // A group waits once for the locks of all its folders; if it cannot have them,
+    // its formats fail together, untouched.
     auto process = [&] (const std::vector<size_t>& group)
     {
+        std::vector<juce::File> folders;
+
+        for (const auto index : group)
+            folders.push_back (outcome.formats[index].bundlePath.getParentDirectory());
+
+        const InstallLocks::Held lock (folders, waiting);
+
         for (const auto index : group)
         {
             auto& format = outcome.formats[index];
-            format.result = uninstallMode ? uninstallBundle (format.bundlePath)
-                                          : install (format.bundlePath, archives[(size_t) format.format], buffers, defaultLockTimeoutMs);
+
+            if (lock.result.failed())
+                format.result = lock.result;
+            else
+                format.result =
+                    uninstallMode ? uninstall (format.bundlePath) : install (format.bundlePath, archives[(size_t) format.format], buffers);
         }
     };
 
+    // Where the system refuses another thread (a limit on processes), this one does
+    // that group's work too.
     std::vector<std::thread> workers;
+    std::vector<size_t> here;
 
-    for (size_t i = 1; i < groups.size(); ++i)
-        workers.emplace_back (process, std::cref (groups[i]));
+    for (size_t i = 0; i < groups.size(); ++i)
+    {
+        if (i > 0)
+        {
+            try
+            {
+                workers.emplace_back (process, std::cref (groups[i]));
+                continue;
+            }
+            catch (const std::system_error&)
+            {
+            }
+        }
 
-    if (! groups.empty())
-        process (groups.front());
+        here.push_back (i);
+    }
+
+    for (const auto i : here)
+        process (groups[i]);
 
     for (auto& worker : workers)
         worker.join();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InstallLocks.h"
 #include "Settings.h"
 
 #include <vector>
@@ -7,8 +8,8 @@
 // Installing and removing the plug-in's bundles. An install never leaves a
 // half-written bundle at the bundle path: the archive is checked, unpacked into a
 // hidden staging folder beside the bundle, verified, and swapped in with one rename.
-// Runs on one install folder take turns (an advisory lock on the folder), so two
-// copies of the installer never work in the same folder at once.
+// Runs on one install folder take turns (InstallLocks), so two copies of the
+// installer never work in the same folder at once.
 namespace Installer
 {
 struct Archive
@@ -22,16 +23,13 @@ using Archives = std::array<Archive, numFormats>;
 // The three archives compiled into the program, in format order.
 Archives embeddedArchives();
 
-// How long a run waits for another run working in the same install folder.
-constexpr int defaultLockTimeoutMs = 60000;
-
 // Replaces whatever is at bundlePath with the archive's one top-level item, which
 // must carry bundlePath's file name. On failure the old bundle is left as it was.
-juce::Result installBundle (const juce::File& bundlePath, const Archive& archive, int lockTimeoutMs = defaultLockTimeoutMs);
+juce::Result installBundle (const juce::File& bundlePath, const Archive& archive, const InstallLocks::Waiting& waiting = {});
 
 // Removes the bundle without following symbolic links; succeeds when nothing is
 // left of it, also when nothing was there.
-juce::Result uninstallBundle (const juce::File& bundlePath, int lockTimeoutMs = defaultLockTimeoutMs);
+juce::Result uninstallBundle (const juce::File& bundlePath, const InstallLocks::Waiting& waiting = {});
 
 struct FormatOutcome
 {
@@ -49,8 +47,10 @@ struct PassOutcome
 };
 
 // The INSTALL click: processes each selected format (installing, or removing in
-// uninstall mode) and unselects it. Formats in different install folders are
-// processed at the same time, each with the same safety steps.
+// uninstall mode) and unselects it. Formats whose folders are apart are processed
+// at the same time, each with the same safety steps; formats that share a folder,
+// or whose folder lies inside another's folder or bundle, go one after the other
+// in format order, and wait for other runs together.
 PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
-                     const juce::String& productName, const Archives& archives);
+                     const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting = {});
 } // namespace Installer

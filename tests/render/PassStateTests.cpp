@@ -21,8 +21,8 @@ const juce::Rectangle<int> installTile { 516, 441, 60, 60 }, installCaption { 50
 } // namespace
 
 // A pass held up by another run in the same folder takes long enough to show: the
-// INSTALL icon turns and its caption reads INSTALLING; tiles, SELECT ALL and a
-// second INSTALL are ignored until it ends.
+// INSTALL icon turns, its caption reads INSTALLING and the help line says what it
+// waits for; tiles, SELECT ALL and a second INSTALL are ignored until it ends.
 TEST (PassState, ALongPassShowsABusyInstallTileAndTakesNoSecondClick)
 {
     TemporaryHome home;
@@ -32,12 +32,14 @@ TEST (PassState, ALongPassShowsABusyInstallTileAndTakesNoSecondClick)
     ASSERT_TRUE (folder.createDirectory().wasOk());
 
     juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { "flock", folder.getFullPathName(), "sleep", "3" }));
+    ASSERT_TRUE (holder.start (juce::StringArray { "flock", lockFileOf (folder), "sleep", "3" }));
     juce::Thread::sleep (200);
 
     page.selected = { false, false, true };
     click (page, "INSTALL");
     ASSERT_TRUE (OnScreen::pumpUntil ([&page] { return page.busy; }));
+    EXPECT_TRUE (OnScreen::pumpUntil ([&page] { return page.helpLabel->getText() == "Waiting for another installer to finish in ~/.lv2"; }))
+        << page.helpLabel->getText();
 
     const auto first = render (page);
     OnScreen::pump (300);

@@ -598,13 +598,15 @@ TEST (Installer, WaitsABoundedTimeForAnotherRunInTheSameFolder)
     const auto before = snapshot (bundleIn (root.folder, 2));
     const auto folder = root.folder.getFullPathName().quoted();
 
+    const auto lock = lockFileOf (root.folder).quoted();
+
     juce::String out;
-    EXPECT_EQ (runShell ("flock " + folder + " " + driver + " install 2 " + folder + " 300 2>&1", &out), 1);
+    EXPECT_EQ (runShell ("flock " + lock + " " + driver + " install 2 " + folder + " 300 2>&1", &out), 1);
     EXPECT_TRUE (out.contains ("another installer is still working in " + root.folder.getFullPathName())) << out;
     EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), before);
 
     // Held for a second by another process: this run waits its turn, then installs.
-    BackgroundRun holder ("flock " + folder + " sleep 1");
+    BackgroundRun holder ("flock " + lock + " sleep 1");
     juce::Thread::sleep (200);
     EXPECT_EQ (runShell (driver + " install 2 " + folder), 0);
     EXPECT_EQ (holder.status(), 0);
@@ -704,4 +706,195 @@ TEST (Installer, APassSurvivesAKillAtEveryMutatingCallOfItsFormats)
                           for (int format = 0; format < numFormats; ++format)
                               installOldBundle (folders[(size_t) format], format);
                       });
+}
+
+namespace
+{
+// A staging folder left by a run that stopped after moving the old bundle aside
+// (a copy of the bundle at the bundle path), with its new bundle still staged or not.
+juce::File makeLeftover (const juce::File& bundle, bool newStillStaged)
+{
+    const auto leftover = bundle.getParentDirectory().getChildFile (".Halcyra.staging-lv2-left");
+    EXPECT_TRUE (leftover.getChildFile ("old").createDirectory().wasOk());
+    EXPECT_EQ (runShell ("cp -a " + bundle.getFullPathName().quoted() + " " + leftover.getChildFile ("old").getFullPathName().quoted()), 0);
+
+    if (newStillStaged)
+    {
+        EXPECT_TRUE (leftover.getChildFile ("payload").createDirectory().wasOk());
+        EXPECT_EQ (
+            runShell ("cp -a " + bundle.getFullPathName().quoted() + " " + leftover.getChildFile ("payload").getFullPathName().quoted()),
+            0);
+    }
+
+    return leftover;
+}
+
+// A run that gets past putting back what an earlier run left and then fails: the disk is full.
+const juce::String fullDisk = "prlimit --fsize=4096 ";
+
+// An old LV2 bundle in a folder of its own, and the driver's command that installs over it.
+struct OldLv2Install
+{
+    TemporaryFolder folder;
+    juce::File bundle = [this]
+    {
+        installOldBundle (folder.folder, 2);
+        return bundleIn (folder.folder, 2);
+    }();
+    std::map<juce::String, juce::String> old = snapshot (bundle);
+    juce::String install = driver + " install 2 " + folder.folder.getFullPathName().quoted();
+};
+} // namespace
+
+// Where names cannot be exchanged and moving the new bundle in fails (an I/O error,
+// or something else took the bundle path in that moment), the old bundle is put
+// back. When even that fails, the staging folder stays with the old bundle in it,
+// the reason says where, and the next run puts it back.
+TEST (Installer, AFailedFallbackSwapNeverLosesTheOldBundle)
+{
+    const OldLv2Install lv2;
+    const auto& [root, bundle, old, install] = lv2;
+
+    // The renames: the old bundle aside, the new one in, the old one back.
+    EXPECT_EQ (runShell (strace + noExchange + "-e inject=rename:error=EIO:when=2 -o /dev/null " + install), 1);
+    EXPECT_EQ (snapshot (bundle), old);
+    EXPECT_TRUE (noStagingLeft (root.folder));
+
+    juce::String out;
+    EXPECT_EQ (runShell (strace + noExchange + "-e inject=rename:error=EIO:when=2+ -o /dev/null " + install + " 2>&1", &out), 1);
+    EXPECT_FALSE (FileOps::existsNoFollow (bundle));
+    ASSERT_NE (bundleAside (bundle), juce::File()) << "the only copy is kept";
+    EXPECT_EQ (snapshot (bundleAside (bundle)), old);
+    EXPECT_TRUE (out.contains ("it is kept in " + bundleAside (bundle).getFullPathName())) << out;
+
+    EXPECT_EQ (runShell (fullDisk + install), 1);
+    EXPECT_EQ (snapshot (bundle), old) << "put back by the next run";
+    EXPECT_TRUE (noStagingLeft (root.folder));
+}
+
+// What a stopped run left is put right only as far as that is safe: an old bundle
+// moved aside between the two moves goes back; when it cannot, the leftover stays
+// (the reason says where) for a later run; an old copy whose run had already moved
+// its new bundle in is stale and never comes back, not even after the user has
+// removed the bundle.
+TEST (Installer, LeftoversOfAStoppedRunArePutRightOnlyWhenSafe)
+{
+    const OldLv2Install lv2;
+    const auto& [root, bundle, old, install] = lv2;
+
+    const auto leftover = makeLeftover (bundle, true);
+    ASSERT_TRUE (FileOps::removeTree (bundle).wasOk());
+
+    juce::String out;
+    EXPECT_EQ (runShell (strace + "-e inject=rename:error=EIO:when=1 -o /dev/null " + fullDisk + install + " 2>&1", &out), 1);
+    EXPECT_FALSE (FileOps::existsNoFollow (bundle));
+    EXPECT_EQ (snapshot (leftover.getChildFile ("old/Halcyra.lv2")), old) << "the leftover that could not be put back stays";
+    EXPECT_TRUE (out.contains ("it is kept in " + leftover.getChildFile ("old/Halcyra.lv2").getFullPathName())) << out;
+
+    EXPECT_EQ (runShell (fullDisk + install), 1);
+    EXPECT_EQ (snapshot (bundle), old) << "put back once it can be";
+    EXPECT_TRUE (noStagingLeft (root.folder));
+
+    // Stale: the run that left it had put its new bundle in; the user then removed it.
+    makeLeftover (bundle, false);
+    ASSERT_TRUE (FileOps::removeTree (bundle).wasOk());
+    EXPECT_EQ (runShell (fullDisk + install), 1);
+    EXPECT_FALSE (FileOps::existsNoFollow (bundle)) << "a removed bundle does not come back";
+    EXPECT_TRUE (noStagingLeft (root.folder));
+}
+
+// In a folder other users may write in (a studio's shared plug-in folder), only this
+// user's staging folders are used: another user's planted "old" bundle never reaches
+// the bundle path, where hosts would load it; another user's leftovers and locks do
+// not make this user's runs fail or wait.
+TEST (Installer, AFolderSharedWithOtherUsersHoldsNothingOfTheirsForUs)
+{
+    TemporaryFolder root;
+    const auto shared = root.folder.getChildFile ("shared");
+    ASSERT_TRUE (shared.createDirectory().wasOk());
+    ASSERT_EQ (runShell ("chmod 1777 " + shared.getFullPathName().quoted()), 0);
+    const auto bundle = bundleIn (shared, 2);
+
+    // Planted by user 65534: a leftover that looks like a stopped run's.
+    const auto planted = shared.getChildFile (".Halcyra.staging-lv2-planted");
+    for (const auto* part : { "old/Halcyra.lv2/planted.so", "payload/Halcyra.lv2/planted.so" })
+        ASSERT_TRUE (planted.getChildFile (part).create().wasOk());
+    ASSERT_EQ (runShell ("chown -R 65534:65534 " + planted.getFullPathName().quoted()), 0);
+
+    EXPECT_EQ (runShell (fullDisk + driver + " install 2 " + shared.getFullPathName().quoted()), 1);
+    EXPECT_FALSE (FileOps::existsNoFollow (bundle)) << "the planted bundle was not moved in";
+    EXPECT_TRUE (planted.getChildFile ("old/Halcyra.lv2/planted.so").existsAsFile()) << "nor touched";
+
+    // Another user runs in the same folder: this user's leftovers do not fail its
+    // uninstall, and neither does this user's lock on the folder hold it up.
+    TemporaryFolder otherHome;
+    ASSERT_EQ (runShell ("chown 65534:65534 " + otherHome.folder.getFullPathName().quoted()), 0);
+    ASSERT_TRUE (Installer::installBundle (bundle, archives[2]).wasOk());
+    ASSERT_EQ (runShell ("chown -R 65534:65534 " + bundle.getFullPathName().quoted()), 0) << "the other user's bundle";
+    makeLeftover (bundle, false);
+    HeldLock ours (shared);
+    juce::String out;
+    EXPECT_EQ (runShell ("setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + otherHome.folder.getFullPathName().quoted()
+                             + " XDG_RUNTIME_DIR= " + driver + " uninstall 2 " + shared.getFullPathName().quoted() + " 300 2>&1",
+                         &out),
+               0)
+        << out;
+    EXPECT_FALSE (FileOps::existsNoFollow (bundle));
+}
+
+// Install folders inside other formats' folders or bundles (the CLAP folder inside
+// the VST3 bundle, the LV2 folder inside the VST3 folder) are worked in one after
+// the other, in format order: after every pass each bundle is there.
+TEST (Installer, NestedInstallFoldersAreWorkedInOneAfterTheOther)
+{
+    TemporaryFolder home;
+    auto folders = Settings::defaultInstallFolders (home.folder);
+    folders[1] = bundleIn (folders[0], 0).getChildFile ("clap");
+    folders[2] = folders[0].getChildFile ("lv2");
+
+    for (int round = 0; round < 5; ++round)
+    {
+        std::array<bool, numFormats> selected { true, true, true };
+        EXPECT_TRUE (Installer::runPass (selected, false, folders, "Halcyra", archives).succeeded()) << "round " << round;
+        EXPECT_EQ (snapshot (bundleIn (folders[1], 1)), expectedBundle (1)) << "round " << round;
+        EXPECT_EQ (snapshot (bundleIn (folders[2], 2)), expectedBundle (2)) << "round " << round;
+        EXPECT_TRUE (bundleIn (folders[0], 0).getChildFile ("Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so").existsAsFile())
+            << "round " << round;
+    }
+}
+
+// What a failure says names the real trouble, not a step of the installer's own.
+TEST (Installer, ReasonsNameTheRealTrouble)
+{
+    TemporaryFolder root;
+    const auto file = root.folder.getChildFile ("a-file");
+    ASSERT_TRUE (file.create().wasOk());
+
+    struct Case
+    {
+        juce::String command, reason;
+    };
+
+    const auto folder = root.folder.getChildFile ("mounted").getFullPathName();
+    const auto q = folder.quoted();
+    const Case cases[] = {
+        { driver + " install 2 " + file.getFullPathName().quoted(), file.getFullPathName() + " is a file, not a folder" },
+        { driver + " install 2 /proc/self", "/proc/self is a folder of the kernel (/proc or /sys), not one that can hold plug-ins" },
+        // An uninstall where the folder's file system is read-only: nothing goes.
+        { "mkdir -p " + q + " && unshare --mount sh -c 'mount -t tmpfs tmpfs " + q + " && " + driver + " install 2 " + q
+              + " && mount -o remount,ro " + q + " && " + driver + " uninstall 2 " + q + "'",
+          "cannot remove " + folder + "/Halcyra.lv2: Read-only file system" },
+        // An uninstall where the folder may not change: what is inside goes, the folder stays.
+        { driver + " install 2 " + q + " && chattr +i " + q + " && " + driver + " uninstall 2 " + q,
+          "removed what was inside " + folder + "/Halcyra.lv2, but the empty folder itself remains: cannot remove " + folder
+              + "/Halcyra.lv2: Operation not permitted" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String out;
+        runShell ("chattr -R -i " + q + " 2>/dev/null; rm -rf " + q);
+        EXPECT_NE (runShell ("(" + c.command + ") 2>&1", &out), 0) << c.command;
+        EXPECT_EQ (out.trim(), c.reason) << c.command;
+    }
 }

@@ -1,11 +1,13 @@
 // The pass as the page runs it: in the background, each format's outcome with its
 // reason, and a line for each in the install log.
 #include "BackgroundPass.h"
+#include "FileOps.h"
 #include "TestHelpers.h"
 
 #include <csignal>
 #include <future>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -28,7 +30,8 @@ BackgroundPass::Request requestFor (const juce::File& home, std::array<bool, num
              {},
              "Halcyra",
              Installer::embeddedArchives(),
-             InstallLog::fileFor (home) };
+             InstallLog::fileFor (home),
+             InstallLocks::folderFor (home) };
 }
 
 juce::StringArray logLines (const juce::File& home)
@@ -173,31 +176,128 @@ TEST (Pass, TheLogLivesInTheStateFolderAndIsRotatedOnceAtOneMebibyte)
     EXPECT_TRUE (logLines (home.folder)[0].contains ("\tuninstall\tCLAP\t"));
 }
 
-// One pass at a time; an owner that goes away waits for the running one, so the
-// program's own exit never leaves a bundle half swapped.
-TEST (Pass, OneAtATimeAndWaitedForOnClose)
+// One pass at a time. An owner that goes away while its pass only waits for another
+// installer stops the wait at once (nothing has changed yet) rather than holding up
+// the window's close, and is never called afterwards. (An owner that goes while
+// the pass works waits for it: the window tests close during a slow pass.)
+TEST (Pass, OneAtATimeAndAWaitStoppedOnClose)
 {
     TemporaryHome home;
     const auto folder = home.folder.getChildFile (".lv2");
-    ASSERT_TRUE (folder.createDirectory().wasOk());
+    HeldLock other (folder);
 
-    // Another run holds the folder for a second: the pass waits its turn.
-    juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { "flock", folder.getFullPathName(), "sleep", "1" }));
-    juce::Thread::sleep (200);
-
-    std::atomic<bool> called { false };
+    std::atomic<bool> called { false }, waiting { false };
+    juce::uint32 closedAfter = 0;
     {
         BackgroundPass pass;
-        ASSERT_TRUE (
-            pass.start (requestFor (home.folder, { false, false, true }), [&called] (const Installer::PassOutcome&) { called = true; }));
+        ASSERT_TRUE (pass.start (
+            requestFor (home.folder, { false, false, true }), [&called] (const Installer::PassOutcome&) { called = true; },
+            [&waiting] (const juce::File& held) { waiting = held.getFileName() == ".lv2"; }));
         EXPECT_TRUE (pass.isRunning());
         EXPECT_FALSE (pass.start (requestFor (home.folder, { true, false, false }), [] (const Installer::PassOutcome&) {}))
             << "a second pass while one runs";
+        ASSERT_TRUE (waitUntil ([&waiting] { return waiting.load(); })) << "told that it waits";
+        closedAfter = juce::Time::getMillisecondCounter();
     }
+    closedAfter = juce::Time::getMillisecondCounter() - closedAfter;
 
-    EXPECT_TRUE (home.folder.getChildFile (".lv2/Halcyra.lv2/manifest.ttl").existsAsFile()) << "the pass finished before its owner went";
-    EXPECT_FALSE (home.folder.getChildFile (".vst3").exists());
+    EXPECT_LT (closedAfter, (juce::uint32) BackgroundPass::closeWaitMs) << "the close did not wait for the pass's time limit";
+    EXPECT_FALSE (FileOps::existsNoFollow (folder.getChildFile ("Halcyra.lv2"))) << "nothing changed";
     EXPECT_FALSE (called) << "an owner that has gone is not called";
-    holder.waitForProcessToFinish (10000);
+}
+
+namespace
+{
+const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
+const juce::String strace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null ";
+} // namespace
+
+// Where the system refuses a thread (a limit on processes: ulimit -u, TasksMax,
+// pids.max), a pass does its formats' work on its own thread; a pass that cannot
+// start a thread of its own fails with the reason. The program never ends for it.
+TEST (Pass, AThreadTheSystemRefusesEndsNothing)
+{
+    TemporaryFolder home, other;
+    const juce::String noThreads = "-e inject=clone3:error=EAGAIN ";
+
+    juce::String out;
+    EXPECT_EQ (runShell (strace + noThreads + driver + " pass install " + home.folder.getFullPathName().quoted() + " 2>&1", &out), 0)
+        << out;
+
+    for (const auto& folder : Settings::defaultInstallFolders (home.folder))
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << folder.getFullPathName();
+
+    EXPECT_EQ (
+        runShell (strace + noThreads + driver + " background-pass install " + other.folder.getFullPathName().quoted() + " 2>&1", &out), 1)
+        << out;
+    EXPECT_TRUE (out.contains ("VST3: cannot start the install: Resource temporarily unavailable")) << out;
+    EXPECT_FALSE (other.folder.getChildFile (".vst3").exists());
+}
+
+// A FIFO at the log's path is not a log: the owner hears the outcome, and the pass
+// ends, without waiting for a reader that never comes.
+TEST (Pass, AFifoAtTheLogsPathHoldsNothingUp)
+{
+    TemporaryHome home;
+    auto request = requestFor (home.folder, { false, false, true });
+    ASSERT_TRUE (request.log.getParentDirectory().createDirectory().wasOk());
+    ASSERT_EQ (::mkfifo (request.log.getFullPathName().toRawUTF8(), 0600), 0);
+
+    std::promise<Installer::PassOutcome> result;
+    BackgroundPass pass;
+    ASSERT_TRUE (pass.start (std::move (request), [&result] (const Installer::PassOutcome& outcome) { result.set_value (outcome); }));
+    auto future = result.get_future();
+    ASSERT_EQ (future.wait_for (std::chrono::seconds (60)), std::future_status::ready);
+    EXPECT_TRUE (future.get().succeeded());
+    EXPECT_TRUE (pass.waitUntilFinished (60000)) << "the pass ended";
+    EXPECT_FALSE (pass.isRunning());
+}
+
+// Formats that share a folder another copy holds wait for it once, together, and
+// fail together, untouched.
+TEST (Pass, FormatsSharingAHeldFolderWaitForItOnce)
+{
+    TemporaryFolder root;
+    const auto shared = root.folder.getChildFile ("plug-ins");
+    HeldLock other (shared);
+
+    std::atomic<int> told { 0 };
+    InstallLocks::Waiting waiting;
+    waiting.timeoutMs = 500;
+    waiting.onWait = [&told] (const juce::File&) { ++told; };
+    std::array<bool, numFormats> selected { true, true, true };
+    const auto outcome =
+        Installer::runPass (selected, false, { shared, shared, shared }, "Halcyra", Installer::embeddedArchives(), waiting);
+
+    EXPECT_EQ (told, 1);
+    ASSERT_EQ (outcome.formats.size(), 3u);
+
+    for (const auto& format : outcome.formats)
+        EXPECT_EQ (format.result.getErrorMessage(), "another installer is still working in " + shared.getFullPathName());
+
+    EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+// Two copies rotating the log at once keep its history. One copy is held between
+// its look at the log's size and its move of the log, and the other logs meanwhile:
+// the history must still be in install.log.1 afterwards.
+TEST (Pass, TwoCopiesRotatingTheLogKeepItsHistory)
+{
+    TemporaryFolder root;
+    const auto log = root.folder.getChildFile ("install.log");
+    ASSERT_TRUE (log.replaceWithText (juce::String::repeatedString ("x", 1 << 20) + "\nthe history\n"));
+    const auto trace = root.folder.getChildFile ("held.trace");
+
+    juce::ChildProcess held;
+    ASSERT_TRUE (held.start (
+        juce::StringArray { "sh", "-c",
+                            "ASAN_OPTIONS=detect_leaks=0 strace -qq -e trace=rename -e inject=rename:delay_enter=3000000 -o "
+                                + trace.getFullPathName().quoted() + " " + driver + " log " + log.getFullPathName().quoted() }));
+    ASSERT_TRUE (waitUntil ([&trace] { return trace.loadFileAsString().contains ("rename("); })) << "held at its move";
+    EXPECT_EQ (runShell (driver + " log " + log.getFullPathName().quoted()), 0);
+    ASSERT_TRUE (held.waitForProcessToFinish (60000));
+    EXPECT_EQ (held.getExitCode(), 0u);
+
+    EXPECT_TRUE (log.getSiblingFile ("install.log.1").loadFileAsString().contains ("the history"));
+    EXPECT_EQ (juce::StringArray::fromLines (log.loadFileAsString().trim()).size(), 2) << "both lines in the new log";
 }

@@ -9,20 +9,6 @@
 
 namespace
 {
-// Polls until the condition holds; false after the limit. Generous: the sanitized
-// build on a loaded machine is many times slower than an idle one.
-bool waitUntil (const std::function<bool()>& condition, int limitMs = 30000)
-{
-    for (const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs; ! condition();)
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::Thread::sleep (50);
-    }
-
-    return true;
-}
 
 bool differs (const juce::Image& a, const juce::Image& b)
 {
@@ -362,7 +348,8 @@ bool sameTree (const juce::File& installed, const juce::File& staged)
     return runShell ("diff -r " + installed.getFullPathName().quoted() + " " + staged.getFullPathName().quoted()) == 0;
 }
 
-const juce::Rectangle<int> installTile { 516, 441, 60, 60 };
+// The INSTALL tile, and its caption below it.
+const juce::Rectangle<int> installTile { 516, 441, 60, 60 }, installCaption { 500, 501, 92, 22 };
 } // namespace
 
 // One window, shown once it is ready: none shows while the page is built (here
@@ -406,6 +393,7 @@ TEST (Window, StaysResponsiveDuringASlowPass)
     app.click ({ 150, 210 }); // VST3
     ASSERT_TRUE (app.waitForPixel ({ 24, 210 }, colorHighlight3));
     const auto idle = app.x.capture (app.window).getClippedImage (installTile);
+    const auto idleCaption = app.x.capture (app.window).getClippedImage (installCaption);
     app.click ({ 546, 471 });
 
     juce::Image first;
@@ -416,6 +404,8 @@ TEST (Window, StaysResponsiveDuringASlowPass)
             return differs (first, idle);
         }))
         << "INSTALL shows it is busy";
+    EXPECT_TRUE (waitUntil ([&] { return differs (app.x.capture (app.window).getClippedImage (installCaption), idleCaption); }))
+        << "the caption on screen reads INSTALLING";
     app.screenshot ("busy-install-window");
     EXPECT_TRUE (waitUntil ([&] { return differs (app.x.capture (app.window).getClippedImage (installTile), first); }, 5000))
         << "the window repaints while the pass runs";
