@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <mutex>
@@ -258,9 +259,9 @@ namespace
             return failed;
 
         keepStaging = true;
-        return juce::Result::fail (failed.getErrorMessage() + "; "
-                                   + FileOps::failure ("nor put the old one back", bundlePath, errno).getErrorMessage() + ": it is kept in "
-                                   + old.getFullPathName() + ", and the next run puts it back");
+        return juce::Result::fail (failed.getErrorMessage() + "; the old bundle could not be put back either ("
+                                   + juce::String (std::strerror (errno)) + "): it is kept in " + old.getFullPathName()
+                                   + ", and the next run puts it back");
     }
 
     // An install, with the install folder's lock held.
