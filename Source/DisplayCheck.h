@@ -2,15 +2,22 @@
 
 #include <dlfcn.h>
 
-// Whether the X display named by DISPLAY can be opened. The framework reaches X11
-// through libX11, loaded at run time, and cannot run without a display; this asks
-// the same library first, so a start without one can end with a clear message.
-inline bool canOpenDisplay()
+// Whether the framework can reach an X display. It reaches X11 through libX11,
+// loaded at run time, and cannot run without a display; this asks the same library
+// first, so a start without either can end with a clear message.
+enum class DisplayTrouble
+{
+    none,
+    noLibrary, // libX11 is not installed
+    noDisplay  // DISPLAY is not set or cannot be opened
+};
+
+inline DisplayTrouble displayTrouble()
 {
     auto* x11 = ::dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
 
     if (x11 == nullptr)
-        return false;
+        return DisplayTrouble::noLibrary;
 
     using OpenDisplay = void* (*) (const char*);
     using CloseDisplay = int (*) (void*);
@@ -21,8 +28,15 @@ inline bool canOpenDisplay()
     if (display != nullptr)
         close (display);
 
-    return display != nullptr; // the library stays loaded: the framework loads it again
+    // The library stays loaded: the framework loads it again.
+    return display != nullptr ? DisplayTrouble::none : DisplayTrouble::noDisplay;
 }
 
-inline const char* const noDisplayMessage =
-    "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY is not set or cannot be opened\n";
+inline const char* messageFor (DisplayTrouble trouble)
+{
+    if (trouble == DisplayTrouble::noLibrary)
+        return "om_installer needs the X11 client library libX11.so.6, which is not installed: install the package libx11-6 "
+               "(Debian, Ubuntu) or libX11 (Fedora, RHEL), then start it again\n";
+
+    return "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY is not set or cannot be opened\n";
+}

@@ -1,4 +1,5 @@
 #include "DisplayCheck.h"
+#include "HomeCheck.h"
 #include "MainComponent.h"
 #include "ProjectInfo.h"
 #include "XEventQueueWatch.h"
@@ -19,9 +20,9 @@ public:
     void initialise (const juce::String&) override
     {
         // Without a display the framework cannot make a window: say why and end, writing nothing.
-        if (! canOpenDisplay())
+        if (const auto trouble = displayTrouble(); trouble != DisplayTrouble::none)
         {
-            std::fputs (noDisplayMessage, stderr);
+            std::fputs (messageFor (trouble), stderr);
             setApplicationReturnValue (1);
             quit();
             return;
@@ -87,6 +88,12 @@ juce::JUCEApplicationBase* juce_CreateApplication() { return new om_installerApp
 
 int main (int argc, char* argv[])
 {
+    if (isRootInAnotherUsersHome())
+    {
+        std::fputs (rootInAnotherHomeMessage, stderr);
+        return 1;
+    }
+
     // The page draws only with the typefaces it carries. The framework opens every
     // font file of the system (hundreds on a desktop) when the first typeface is
     // made, unless this names the folders to look in: name one that holds none.

@@ -32,7 +32,8 @@ constexpr int busyFrameMs = 40;
 // What assistive technology calls each clickable area.
 const char* const accessibleTitles[][2] = { { "VST3", "VST3 format" },      { "CLAP", "CLAP format" },       { "LV2", "LV2 format" },
                                             { "SELECT_ALL", "Select all" }, { "EULA", "License agreement" }, { "MANUAL", "Manual" },
-                                            { "WEBSITE", "Website" },       { "SUPPORT", "Support" },        { "INSTALL", "Install" } };
+                                            { "WEBSITE", "Website" },       { "SUPPORT", "Support" },        { "INSTALL", "Install" },
+                                            { "DETAILS", "Details" } };
 
 const char* const formatIconData[numFormats] = { BinaryData::icon_vst3_svg, BinaryData::icon_clap_svg, BinaryData::icon_lv2_svg };
 const int formatIconSizes[numFormats] = { BinaryData::icon_vst3_svgSize, BinaryData::icon_clap_svgSize, BinaryData::icon_lv2_svgSize };
@@ -65,6 +66,7 @@ MainComponent::MainComponent()
     settingsFolder = locations.settingsFolder;
     installFolders = locations.installFolders;
     folderProblems = locations.problems;
+    settingsUnreadable = locations.unreadable;
     homeFolder = home;
     installLog = InstallLog::fileFor (home);
     lockFolder = InstallLocks::folderFor (home);
@@ -88,6 +90,11 @@ MainComponent::MainComponent()
     helpLabel->setText (ProjectInfo::versionString, juce::dontSendNotification);
     helpLabel->setEditable (false);
 
+    // Over the help line, and shown only while it tells of trouble: a click there
+    // opens the details.
+    detailsButton = makeTransparentButton (*this, *this, "DETAILS");
+    detailsButton->setVisible (false);
+
     // Keyboard use: the page takes the keys its controls leave, and every click,
     // on it or on a child, hides the focus mark again.
     setWantsKeyboardFocus (true);
@@ -103,6 +110,10 @@ MainComponent::MainComponent()
     };
 
     setSize (600, 600);
+
+    // A settings file that could not be used is told at once, instead of the version.
+    if (hasDetails())
+        showRestingHelp();
 }
 
 MainComponent::~MainComponent() = default;
@@ -132,6 +143,7 @@ void MainComponent::resized()
 
     helpLabel->setFont (juce::Font (lookAndFeel.getFont (0)).withHeight (helpTextHeight * scale));
     helpLabel->setBounds (helpLine.at (scale));
+    detailsButton->setBounds (helpLine.at (scale));
 
     // Open or closed, the licence and support panels follow the page; a closed one stays off it.
     if (eulaPanel != nullptr)
@@ -139,6 +151,9 @@ void MainComponent::resized()
 
     if (supportPanel != nullptr)
         layOver (*supportPanel);
+
+    if (detailsPanel != nullptr)
+        layOver (*detailsPanel);
 }
 
 void MainComponent::buttonClicked (juce::Button* button)
@@ -169,6 +184,8 @@ void MainComponent::buttonClicked (juce::Button* button)
         selected.fill (true);
         repaint();
     }
+    else if (name == "DETAILS")
+        openDetails();
 }
 
 void MainComponent::openEula()
@@ -188,6 +205,23 @@ void MainComponent::openSupport()
     layOver (*supportPanel);
     supportPanel->takeFocus (focusMarkVisible);
     lastPanel = supportPanel.get();
+}
+
+void MainComponent::openDetails()
+{
+    Reasons::Story story;
+    story.pass = lastPass.has_value() ? &*lastPass : nullptr;
+    story.uninstallMode = passUninstalls;
+    story.log = installLog;
+    story.logged = lastLogged;
+    const auto settings = settingsLocations();
+    story.settings = &settings;
+
+    detailsPanel = std::make_unique<panel_details> (Reasons::details (story, homeFolder));
+    addAndMakeVisible (*detailsPanel);
+    layOver (*detailsPanel);
+    detailsPanel->takeFocus (focusMarkVisible);
+    lastPanel = detailsPanel.get();
 }
 
 void MainComponent::runInstall()
@@ -215,14 +249,27 @@ void MainComponent::runInstall()
                     if (page != nullptr)
                         page->passWaiting (folder);
                 });
+        },
+        [page] (const FileOps::Result& logged)
+        {
+            juce::MessageManager::callAsync (
+                [page, logged]
+                {
+                    if (page != nullptr)
+                        page->lastLogged = logged;
+                });
         });
 
     if (! started)
         return;
 
+    // What the last pass said stands until this one ends.
     passRunning = true;
     passUninstalls = uninstallMode;
     passStartedAt = juce::Time::getMillisecondCounter();
+    lastPass.reset();
+    lastLogged = FileOps::Result::ok();
+    showRestingHelp();
     busyTicker.startTimer (busyFrameMs);
 }
 
@@ -231,14 +278,8 @@ void MainComponent::passWaiting (const juce::File& installFolder)
     if (! passRunning)
         return;
 
-    waitingText = Reasons::waitingFor (installFolder, homeFolder);
-
-    const auto pointerOnAButton =
-        std::any_of (getChildren().begin(), getChildren().end(),
-                     [] (juce::Component* child) { return dynamic_cast<juce::Button*> (child) != nullptr && child->isMouseOver(); });
-
-    if (failureReasons.isEmpty() && ! pointerOnAButton)
-        helpLabel->setText (waitingText, juce::dontSendNotification);
+    waitingFor = installFolder;
+    showRestingHelp();
 }
 
 void MainComponent::passFinished (const Installer::PassOutcome& outcome)
@@ -246,10 +287,8 @@ void MainComponent::passFinished (const Installer::PassOutcome& outcome)
     passRunning = busy = false;
     busyTicker.stopTimer();
 
-    if (helpLabel->getText() == waitingText)
-        helpLabel->setText ({}, juce::dontSendNotification);
-
-    waitingText.clear();
+    waitingFor = juce::File();
+    lastPass = outcome;
 
     for (const auto& format : outcome.formats)
         selected[(size_t) format.format] = false;
@@ -257,19 +296,12 @@ void MainComponent::passFinished (const Installer::PassOutcome& outcome)
     describeControls();
     repaint();
 
-    // The reasons stay on the help line until the pointer next enters a button.
-    failureReasons.clear();
+    // What went wrong shows at once, and again whenever the pointer leaves a button,
+    // until the next pass.
+    if (const auto told = restingHelp(); told.isNotEmpty())
+        helpLabel->setText (told, juce::dontSendNotification);
 
-    for (const auto& format : outcome.formats)
-        if (format.result.failed())
-            failureReasons << (failureReasons.isEmpty() ? "" : "; ") << format_names[format.format] << ": "
-                           << format.result.getErrorMessage();
-
-    if (failureReasons.isNotEmpty())
-    {
-        helpLabel->setMinimumHorizontalScale (1.0f); // one line, with an ellipsis when too wide
-        helpLabel->setText (failureReasons, juce::dontSendNotification);
-    }
+    detailsButton->setVisible (hasDetails());
 
     successPanel = std::make_unique<panel_success>();
     addAndMakeVisible (*successPanel);
@@ -284,24 +316,72 @@ void MainComponent::buttonStateChanged (juce::Button* button)
 {
     if (! button->isMouseOver (false))
     {
-        if (failureReasons.isEmpty())
-            helpLabel->setText (waitingText, juce::dontSendNotification);
-
+        helpLabel->setText (restingHelp(), juce::dontSendNotification);
         return;
     }
 
-    const auto text = helpTextFor (button->getName());
+    if (const auto text = helpTextFor (button->getName()); text.isNotEmpty())
+        helpLabel->setText (text, juce::dontSendNotification);
+}
 
-    if (text.isEmpty())
-        return;
+void MainComponent::showRestingHelp()
+{
+    const auto pointerOnAButton =
+        std::any_of (getChildren().begin(), getChildren().end(),
+                     [] (juce::Component* child) { return dynamic_cast<juce::Button*> (child) != nullptr && child->isMouseOver(); });
 
-    if (failureReasons.isNotEmpty())
+    if (! pointerOnAButton)
+        helpLabel->setText (restingHelp(), juce::dontSendNotification);
+
+    detailsButton->setVisible (hasDetails());
+}
+
+Settings::Locations MainComponent::settingsLocations() const
+{
+    return { settingsFolder, installFolders, folderProblems, settingsUnreadable };
+}
+
+juce::String MainComponent::restingHelp() const
+{
+    if (passRunning)
+        return waitingFor == juce::File() ? juce::String() : Reasons::waitingFor (waitingFor, homeFolder);
+
+    if (lastPass.has_value() && lastPass->formats.empty())
+        return "Select a format to install";
+
+    if (! hasDetails())
+        return {};
+
+    // The first trouble, its path shortened in the middle until the line fits.
+    const juce::String more = " " + juce::String::charToString (0x2014) + " click for details";
+    const auto width = (float) helpLabel->getBorderSize().subtractedFrom (helpLabel->getLocalBounds()).getWidth();
+    const auto failed = lastPass.has_value()
+        ? std::find_if (lastPass->formats.begin(), lastPass->formats.end(), [] (const auto& f) { return f.result.failed(); })
+        : std::vector<Installer::FormatOutcome>::const_iterator();
+    juce::String line;
+
+    for (int pathLength = 120; pathLength >= 16; pathLength -= 4)
     {
-        failureReasons.clear();
-        helpLabel->setMinimumHorizontalScale (0.0f);
+        line = lastPass.has_value()
+            ? format_names[failed->format] + ": " + Reasons::tell (*failed, passUninstalls, homeFolder, pathLength).cause + more
+            : Reasons::settingsTrouble (settingsLocations()) + more;
+
+        if (helpLabel->getFont().getStringWidthFloat (line) <= width)
+            break;
     }
 
-    helpLabel->setText (text, juce::dontSendNotification);
+    return line;
+}
+
+bool MainComponent::hasDetails() const
+{
+    if (passRunning)
+        return false;
+
+    if (lastPass.has_value())
+        return std::any_of (lastPass->formats.begin(), lastPass->formats.end(), [] (const auto& f) { return f.result.failed(); });
+
+    return Reasons::settingsTrouble (settingsLocations()).isNotEmpty();
 }
 
 juce::String MainComponent::helpTextFor (const juce::String& name) const
@@ -323,6 +403,9 @@ juce::String MainComponent::helpTextFor (const juce::String& name) const
 
     if (name == "INSTALL")
         return juce::String ("Click to install selected. ") + "Shift-click to uninstall selected";
+
+    if (name == "DETAILS")
+        return restingHelp();
 
     return {};
 }

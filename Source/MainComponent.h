@@ -3,11 +3,13 @@
 #include "BackgroundPass.h"
 #include "CustomLookAndFeel.h"
 #include "Settings.h"
+#include "panel_details.h"
 #include "panel_eula.h"
 #include "panel_success.h"
 #include "panel_support.h"
 
 #include <bitset>
+#include <optional>
 
 // The installer's one page: the three format tiles, the extras row, INSTALL, the
 // help line, and the panels laid over it. It draws every tile itself under
@@ -62,19 +64,23 @@ public:
     std::array<bool, numFormats> selected {};
     Settings::InstallFolders installFolders;
 
-    // Beyond the page's own state: keyboard use, the pass in the background, and
-    // what the last failed pass said.
+    // Beyond the page's own state: keyboard use, the pass in the background, what
+    // the last pass and the settings file came to, and the panel that tells it all.
     bool focusMarkVisible = false;
     bool passRunning = false;
     bool passUninstalls = false;
     bool busy = false; // the pass has run long enough to show it
     juce::uint32 passStartedAt = 0;
-    juce::String failureReasons;
-    juce::String waitingText; // while the pass waits for another installer
+    juce::File waitingFor; // the folder another installer holds while the pass waits for it
+    std::optional<Installer::PassOutcome> lastPass;
+    FileOps::Result lastLogged;
     std::array<juce::String, numFormats> folderProblems;
+    juce::String settingsUnreadable;
     juce::File homeFolder;
     juce::File installLog;
     juce::File lockFolder;
+    std::unique_ptr<juce::TextButton> detailsButton; // the help line, clickable while it tells of trouble
+    std::unique_ptr<panel_details> detailsPanel;
 
     // Whether the format's bundle exists right now.
     bool isInstalled (int formatIndex) const;
@@ -82,15 +88,28 @@ public:
     // The help-line text of a clickable area, also its accessible description.
     juce::String helpTextFor (const juce::String& name) const;
 
+    // The help line while the pointer is on no button: what the pass waits for, the
+    // first cause of a failed pass, or the settings file's trouble (with "click for
+    // details"), "Select a format to install", or nothing.
+    juce::String restingHelp() const;
+
+    // Whether the help line tells of trouble that the details panel explains.
+    bool hasDetails() const;
+
+    // What a pass came to, shown: the result box, the help line, the details.
+    void passFinished (const Installer::PassOutcome&);
+
     // The controls Tab moves through: the open panel's, or else the page's.
     std::vector<juce::Component*> focusOrder() const;
 
 private:
     void openEula();
     void openSupport();
+    void openDetails();
     void runInstall();
     void passWaiting (const juce::File& installFolder);
-    void passFinished (const Installer::PassOutcome&);
+    void showRestingHelp();
+    Settings::Locations settingsLocations() const;
     juce::Rectangle<int> installTileArea() const; // the INSTALL tile with its caption
     void describeControls();
     void showFocusMark (bool shouldShow);

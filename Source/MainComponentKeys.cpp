@@ -1,6 +1,6 @@
 // The page from the keyboard: Tab and Shift+Tab move the focus through the
 // controls in reading order, Space and Enter activate the focused one as a click
-// would, Escape closes the licence or support panel. The focus mark shows once
+// would, Escape closes the panel in front. The focus mark shows once
 // the keyboard is used and hides again at the next click, as desktop toolkits do.
 #include "MainComponent.h"
 
@@ -11,19 +11,29 @@ std::vector<juce::Component*> MainComponent::focusOrder() const
         if (panel == eulaPanel.get())
             return eulaPanel->focusOrder();
 
+        if (panel == detailsPanel.get())
+            return detailsPanel->focusOrder();
+
         return supportPanel->focusOrder();
     }
 
-    return { formatButtons[0].get(), formatButtons[1].get(), formatButtons[2].get(), selectAllButton.get(), extraButtons[0].get(),
-             extraButtons[1].get(),  extraButtons[2].get(),  extraButtons[3].get(),  installButton.get() };
+    std::vector<juce::Component*> controls { formatButtons[0].get(), formatButtons[1].get(), formatButtons[2].get(),
+                                             selectAllButton.get(),  extraButtons[0].get(),  extraButtons[1].get(),
+                                             extraButtons[2].get(),  extraButtons[3].get(),  installButton.get() };
+
+    if (detailsButton->isVisible())
+        controls.push_back (detailsButton.get());
+
+    return controls;
 }
 
-// The licence or support panel on the page, the one in front when both are.
+// The licence, support or details panel on the page, the one in front when several are.
 juce::Component* MainComponent::openPanel() const
 {
     juce::Component* front = nullptr;
 
-    for (auto* panel : { static_cast<juce::Component*> (eulaPanel.get()), static_cast<juce::Component*> (supportPanel.get()) })
+    for (auto* panel : { static_cast<juce::Component*> (eulaPanel.get()), static_cast<juce::Component*> (supportPanel.get()),
+                         static_cast<juce::Component*> (detailsPanel.get()) })
         if (panel != nullptr && panel->getParentComponent() == this && panel->isVisible()
             && (front == nullptr || getIndexOfChildComponent (panel) > getIndexOfChildComponent (front)))
             front = panel;
@@ -33,6 +43,9 @@ juce::Component* MainComponent::openPanel() const
 
 juce::Button* MainComponent::openerOf (const juce::Component& panel) const
 {
+    if (&panel == detailsPanel.get())
+        return detailsButton.get();
+
     return &panel == eulaPanel.get() ? extraButtons[0].get() : extraButtons[3].get();
 }
 
@@ -48,7 +61,14 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
         index = (index + (key.getModifiers().isShiftDown() ? count - 1 : 1)) % count;
 
         showFocusMark (true);
-        controls[(size_t) index]->grabKeyboardFocus();
+        auto* control = controls[(size_t) index];
+        control->grabKeyboardFocus();
+
+        // A page control the focus reaches says on the help line what it does, as the pointer's arrival does.
+        if (control->getParentComponent() == this)
+            if (const auto text = helpTextFor (control->getName()); text.isNotEmpty())
+                helpLabel->setText (text, juce::dontSendNotification);
+
         return true;
     }
 
@@ -101,7 +121,7 @@ void MainComponent::focusOfChildComponentChanged (FocusChangeType) { repaint(); 
 
 void MainComponent::childrenChanged()
 {
-    // A licence or support panel that closed gives the focus back to the control that opened it.
+    // A panel that closed gives the focus back to the control that opened it.
     if (lastPanel != nullptr && lastPanel->getParentComponent() != this)
     {
         auto* opener = openerOf (*lastPanel);
@@ -126,6 +146,9 @@ void MainComponent::showFocusMark (bool shouldShow)
 
     if (supportPanel != nullptr)
         supportPanel->focusMarkVisible = shouldShow;
+
+    if (detailsPanel != nullptr)
+        detailsPanel->focusMarkVisible = shouldShow;
 
     repaint();
 }

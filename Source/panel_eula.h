@@ -2,6 +2,7 @@
 
 #include "ClickableArea.h"
 #include "CloseMark.h"
+#include "TextPanel.h"
 
 // The licence agreement shown by the EULA panel: plain ASCII, paragraphs
 // separated by an empty line.
@@ -19,17 +20,7 @@ public:
 
     explicit panel_eula (juce::String agreement)
     {
-        eulaEditor = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
-        addAndMakeVisible (*eulaEditor);
-        eulaEditor->setMultiLine (true, true);
-        eulaEditor->setText (agreement, true);
-        eulaEditor->applyColourToAllText (colorLight2, true);
-        eulaEditor->setColour (juce::TextEditor::outlineColourId, colorDark1);
-        eulaEditor->setColour (juce::TextEditor::focusedOutlineColourId, colorDark1);
-        eulaEditor->moveCaretToTop (false);
-        eulaEditor->setEscapeAndReturnKeysConsumed (false); // Escape closes the panel
-        eulaEditor->setTitle ("License agreement");
-
+        eulaEditor = TextPanel::makeTextArea (*this, agreement, "License agreement");
         closeButton = makeTransparentButton (*this, *this, "X", "Close", "Close the license agreement");
     }
 
@@ -38,9 +29,7 @@ public:
     void paint (juce::Graphics& g) override
     {
         g.fillAll (colorDark1);
-        g.setColour (colorLight1);
-        g.setFont (titleHeight * scale);
-        g.drawSingleLineText ("LICENSE AGREEMENT", (int) (titleX * scale), (int) (titleBaseline * scale));
+        TextPanel::drawTitle (g, "LICENSE AGREEMENT", scale);
         drawCloseMark (g, *closeButton, scale);
     }
 
@@ -48,7 +37,7 @@ public:
 
     void resized() override
     {
-        eulaEditor->setBounds ((editorArea * scale).toNearestInt());
+        eulaEditor->setBounds (TextPanel::textAreaBounds (scale));
         closeButton->setBounds (closeButtonBounds (scale));
     }
 
@@ -68,10 +57,6 @@ public:
     }
 
 private:
-    // In units of scale.
-    static constexpr float titleX = 4.0f, titleBaseline = 6.0f, titleHeight = 4.0f;
-    static inline const juce::Rectangle<float> editorArea { 4.0f, 12.0f, 92.0f, 80.0f };
-
     std::unique_ptr<juce::TextEditor> eulaEditor;
     std::unique_ptr<juce::TextButton> closeButton;
 

@@ -16,6 +16,7 @@ struct BackgroundPass::Job
     std::atomic<bool> stop { false };
     Finished finished;
     Waiting waiting;
+    Logged logged;
     std::thread thread;
 };
 
@@ -35,7 +36,7 @@ BackgroundPass::~BackgroundPass()
         job->thread.detach(); // it holds its job; the process's end stops it
 }
 
-bool BackgroundPass::start (Request request, Finished finished, Waiting waiting)
+bool BackgroundPass::start (Request request, Finished finished, Waiting waiting, Logged logged)
 {
     if (isRunning())
         return false;
@@ -46,6 +47,7 @@ bool BackgroundPass::start (Request request, Finished finished, Waiting waiting)
     job = std::make_shared<Job>();
     job->finished = std::move (finished);
     job->waiting = std::move (waiting);
+    job->logged = std::move (logged);
 
     auto run = [shared = job, request]() mutable
     {
@@ -65,8 +67,7 @@ bool BackgroundPass::start (Request request, Finished finished, Waiting waiting)
 
         for (auto& format : outcome.formats)
             if (format.bundlePath == juce::File() && request.folderProblems[(size_t) format.format].isNotEmpty())
-                format.result =
-                    juce::Result::fail (format.result.getErrorMessage() + ": " + request.folderProblems[(size_t) format.format]);
+                format.result = format.result.withMore (": " + request.folderProblems[(size_t) format.format]);
 
         // The owner hears first: the log can never hold it up. The owner's callback
         // runs under the lock, so an owner that is going away either waits for it or
@@ -78,10 +79,14 @@ bool BackgroundPass::start (Request request, Finished finished, Waiting waiting)
                 shared->finished (outcome);
         }
 
-        // A log that cannot be written changes nothing.
-        InstallLog::append (request.log, outcome, request.uninstallMode, juce::Time::getCurrentTime());
+        // A log that cannot be written changes nothing; the owner only hears why.
+        const auto written = InstallLog::append (request.log, outcome, request.uninstallMode, juce::Time::getCurrentTime());
 
         const std::lock_guard<std::mutex> lock (shared->mutex);
+
+        if (! shared->abandoned && shared->logged)
+            shared->logged (written);
+
         shared->done = true;
         shared->ended.notify_all();
     };
@@ -98,8 +103,9 @@ bool BackgroundPass::start (Request request, Finished finished, Waiting waiting)
 
         for (int format = 0; format < numFormats; ++format)
             if (request.selected[(size_t) format])
-                outcome.formats.push_back ({ format, bundlePathFor (request.installFolders[(size_t) format], request.productName, format),
-                                             juce::Result::fail ("cannot start the install: " + juce::String (error.code().message())) });
+                outcome.formats.push_back (
+                    { format, bundlePathFor (request.installFolders[(size_t) format], request.productName, format),
+                      FileOps::Result::fail ("cannot start the install: " + juce::String (error.code().message()), error.code().value()) });
 
         job->done = true;
         job->finished (outcome);

@@ -22,10 +22,12 @@ public:
         juce::File lockFolder;
     };
 
-    // Called on the pass's thread, unless the owner has gone: when it ends, and when
-    // it starts to wait for another installer working in an install folder.
+    // Called on the pass's thread, unless the owner has gone: when it ends; when it
+    // starts to wait for another installer working in an install folder; and once its
+    // lines are in the install log, or could not be written.
     using Finished = std::function<void (const Installer::PassOutcome&)>;
     using Waiting = std::function<void (const juce::File& installFolder)>;
+    using Logged = std::function<void (const FileOps::Result&)>;
 
     BackgroundPass() = default;
 
@@ -38,7 +40,7 @@ public:
 
     // Starts a pass; false (and nothing done) while one is running. Where the system
     // refuses a thread for it, the pass fails at once with the reason.
-    bool start (Request request, Finished finished, Waiting waiting = {});
+    bool start (Request request, Finished finished, Waiting waiting = {}, Logged logged = {});
 
     bool isRunning() const;
 

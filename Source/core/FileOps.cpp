@@ -13,9 +13,37 @@
 
 namespace FileOps
 {
-juce::Result failure (const juce::String& what, const juce::File& path, int error)
+Result Result::fail (const juce::String& message, int error, const juce::File& path)
 {
-    return juce::Result::fail (what + " " + path.getFullPathName() + ": " + juce::String (std::strerror (error)));
+    Result result;
+    result.message = message;
+    result.hasFailed = true;
+    result.error = error;
+    result.path = path;
+    return result;
+}
+
+Result Result::withPlaceRenamed (const juce::String& from, const juce::String& to) const
+{
+    auto renamed = *this;
+    renamed.message = message.replace (from, to);
+
+    if (path.getFullPathName().startsWith (from))
+        renamed.path = juce::File (to + path.getFullPathName().substring (from.length()));
+
+    return renamed;
+}
+
+Result Result::withMore (const juce::String& more) const
+{
+    auto longer = *this;
+    longer.message << more;
+    return longer;
+}
+
+Result failure (const juce::String& what, const juce::File& path, int error)
+{
+    return Result::fail (what + " " + path.getFullPathName() + ": " + juce::String (std::strerror (error)), error, path);
 }
 
 namespace
@@ -56,14 +84,14 @@ OutputFile::~OutputFile()
         ::close (fd);
 }
 
-juce::Result OutputFile::create (const juce::File& file, int mode)
+Result OutputFile::create (const juce::File& file, int mode)
 {
     path = file;
     fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-    return fd >= 0 ? juce::Result::ok() : failure ("cannot create", file, errno);
+    return fd >= 0 ? Result::ok() : failure ("cannot create", file, errno);
 }
 
-juce::Result OutputFile::write (const void* data, size_t size)
+Result OutputFile::write (const void* data, size_t size)
 {
     const auto* bytes = static_cast<const char*> (data);
     size_t written = 0;
@@ -86,10 +114,10 @@ juce::Result OutputFile::write (const void* data, size_t size)
             return failure ("cannot write", path, error);
     }
 
-    return writeSome (fd, bytes, size, written) ? juce::Result::ok() : failure ("cannot write", path, errno);
+    return writeSome (fd, bytes, size, written) ? Result::ok() : failure ("cannot write", path, errno);
 }
 
-juce::Result OutputFile::flushAndClose()
+Result OutputFile::flushAndClose()
 {
     const auto synced = ::fsync (fd) == 0;
     const auto error = errno;
@@ -99,10 +127,10 @@ juce::Result OutputFile::flushAndClose()
     if (! synced)
         return failure ("cannot flush", path, error);
 
-    return closed ? juce::Result::ok() : failure ("cannot write", path, errno);
+    return closed ? Result::ok() : failure ("cannot write", path, errno);
 }
 
-juce::Result writeFileDurably (const juce::File& file, const void* data, size_t size)
+Result writeFileDurably (const juce::File& file, const void* data, size_t size)
 {
     OutputFile output;
     auto result = output.create (file);
@@ -113,19 +141,19 @@ juce::Result writeFileDurably (const juce::File& file, const void* data, size_t 
     return result.wasOk() ? output.flushAndClose() : result;
 }
 
-juce::Result syncFolder (const juce::File& folder)
+Result syncFolder (const juce::File& folder)
 {
     const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (fd < 0)
         return failure ("cannot open", folder, errno);
 
-    const auto result = ::fsync (fd) == 0 ? juce::Result::ok() : failure ("cannot flush", folder, errno);
+    const auto result = ::fsync (fd) == 0 ? Result::ok() : failure ("cannot flush", folder, errno);
     ::close (fd);
     return result;
 }
 
-juce::Result createFileAtomically (const juce::File& target, const void* data, size_t size)
+Result createFileAtomically (const juce::File& target, const void* data, size_t size)
 {
     const auto folder = target.getParentDirectory();
     const auto temporary = folder.getChildFile ("." + target.getFileName() + ".tmp-" + juce::String (::getpid()));
@@ -194,11 +222,10 @@ namespace
     }
 } // namespace
 
-juce::Result removeTree (const juce::File& path)
+Result removeTree (const juce::File& path)
 {
     int firstError = 0;
-    return removeAt (AT_FDCWD, path.getFullPathName().toRawUTF8(), firstError) ? juce::Result::ok()
-                                                                               : failure ("cannot remove", path, firstError);
+    return removeAt (AT_FDCWD, path.getFullPathName().toRawUTF8(), firstError) ? Result::ok() : failure ("cannot remove", path, firstError);
 }
 
 bool existsNoFollow (const juce::File& path)
@@ -207,24 +234,31 @@ bool existsNoFollow (const juce::File& path)
     return ::lstat (path.getFullPathName().toRawUTF8(), &info) == 0;
 }
 
-juce::Result makeFolders (const juce::File& folder)
+Result makeFolders (const juce::File& folder)
 {
     if (folder.isDirectory())
-        return juce::Result::ok();
+        return Result::ok();
 
     if (const auto parent = folder.getParentDirectory(); parent != folder)
         if (const auto result = makeFolders (parent); result.failed())
             return result;
 
     if (::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0)
-        return juce::Result::ok();
+        return Result::ok();
 
     const auto error = errno;
 
     if (error != EEXIST)
         return failure ("cannot create", folder, error);
 
-    return folder.isDirectory() ? juce::Result::ok() : juce::Result::fail (folder.getFullPathName() + " is a file, not a folder");
+    if (folder.isDirectory())
+        return Result::ok();
+
+    if (folder.isSymbolicLink() && ! folder.exists())
+        return Result::fail (folder.getFullPathName() + " links to " + folder.getNativeLinkedTarget() + ", which does not exist", ENOENT,
+                             folder);
+
+    return Result::fail (folder.getFullPathName() + " is a file, not a folder", ENOTDIR, folder);
 }
 
 int lockExclusively (int fd, juce::uint32 deadline, const std::atomic<bool>* stop, const std::function<void()>& onBusy)

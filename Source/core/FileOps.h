@@ -7,11 +7,47 @@
 
 // Small POSIX file operations whose every step is checked, for the places where a
 // silent short write or a lost rename would lose the user's data. A failure's
-// message names the path and the system's reason.
+// message names the path and the system's reason, and keeps both, so the window
+// can say what went wrong in plain words.
 namespace FileOps
 {
+// What an operation came to, as juce::Result says it, and for a failure also the
+// system's error number (0 where the program itself refused) and the path it concerns.
+class Result
+{
+public:
+    Result() = default;
+
+    // A framework's or reader's result: no error number, no path.
+    Result (const juce::Result& result) // NOLINT: converts implicitly, as one kind of result to another
+        : message (result.getErrorMessage())
+        , hasFailed (result.failed())
+    {
+    }
+
+    static Result ok() noexcept { return {}; }
+    static Result fail (const juce::String& message, int error = 0, const juce::File& path = {});
+
+    bool wasOk() const noexcept { return ! hasFailed; }
+    bool failed() const noexcept { return hasFailed; }
+    const juce::String& getErrorMessage() const noexcept { return message; }
+    int getError() const noexcept { return error; }
+    const juce::File& getPath() const noexcept { return path; }
+
+    // The same failure with a place given another name in its message and path (a
+    // staging folder named as the user knows the bundle), or with more said after it.
+    Result withPlaceRenamed (const juce::String& from, const juce::String& to) const;
+    Result withMore (const juce::String& more) const;
+
+private:
+    juce::String message;
+    bool hasFailed = false;
+    int error = 0;
+    juce::File path;
+};
+
 // A failed result: "<what> <path>: <the system's text for errno>".
-juce::Result failure (const juce::String& what, const juce::File& path, int error);
+Result failure (const juce::String& what, const juce::File& path, int error);
 
 // Writes all bytes to an open descriptor; false (with errno set) on any short or failed write.
 bool writeAll (int fd, const void* data, size_t size);
@@ -25,9 +61,9 @@ public:
     ~OutputFile();
 
     // Creates (or truncates) the file with the mode less the umask; never follows a link.
-    juce::Result create (const juce::File& file, int mode = 0644);
-    juce::Result write (const void* data, size_t size);
-    juce::Result flushAndClose();
+    Result create (const juce::File& file, int mode = 0644);
+    Result write (const void* data, size_t size);
+    Result flushAndClose();
 
 private:
     juce::File path;
@@ -36,26 +72,26 @@ private:
 };
 
 // Creates (or truncates) a file, writes the bytes and flushes them to disk.
-juce::Result writeFileDurably (const juce::File& file, const void* data, size_t size);
+Result writeFileDurably (const juce::File& file, const void* data, size_t size);
 
 // Flushes a folder's entries (new names, renames) to disk.
-juce::Result syncFolder (const juce::File& folder);
+Result syncFolder (const juce::File& folder);
 
 // Writes through a temporary file in the same folder and then gives it the
 // target's name, unless something (a link included) has appeared there meanwhile:
 // an existing file is never replaced.
-juce::Result createFileAtomically (const juce::File& target, const void* data, size_t size);
+Result createFileAtomically (const juce::File& target, const void* data, size_t size);
 
 // Removes whatever is at the path without following symbolic links; succeeds when
 // nothing is left there (also when nothing was).
-juce::Result removeTree (const juce::File& path);
+Result removeTree (const juce::File& path);
 
 // Whether anything is at the path, a dangling symbolic link included.
 bool existsNoFollow (const juce::File& path);
 
 // Creates the folder and any missing parents, with mode 0777 less the umask.
 // A file where a folder should be fails, saying so.
-juce::Result makeFolders (const juce::File& folder);
+Result makeFolders (const juce::File& folder);
 
 // Waits for an exclusive advisory lock (flock) on an open file or folder until the
 // deadline (a millisecond counter) or until stop becomes true, calling onBusy each

@@ -21,7 +21,7 @@ namespace
         return ::lstat (path, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
     }
 
-    juce::Result makePrivateFolder (const juce::File& folder)
+    FileOps::Result makePrivateFolder (const juce::File& folder)
     {
         if (const auto made = FileOps::makeFolders (folder.getParentDirectory()); made.failed())
             return made;
@@ -29,7 +29,7 @@ namespace
         if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
             return FileOps::failure ("cannot create", folder, errno);
 
-        return juce::Result::ok();
+        return FileOps::Result::ok();
     }
 } // namespace
 
@@ -89,9 +89,10 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
                                                      });
 
         if (error == EWOULDBLOCK)
-            result = juce::Result::fail ("another installer is still working in " + folder.getFullPathName());
+            result = FileOps::Result::fail ("another installer is still working in " + folder.getFullPathName(), EBUSY, folder);
         else if (error == ECANCELED)
-            result = juce::Result::fail ("stopped waiting for another installer working in " + folder.getFullPathName());
+            result =
+                FileOps::Result::fail ("stopped waiting for another installer working in " + folder.getFullPathName(), ECANCELED, folder);
         else if (error != 0)
             result = FileOps::failure ("cannot lock", file, error);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "FileOps.h"
 
 #include <atomic>
 #include <functional>
@@ -44,7 +44,7 @@ public:
 
     // Failed when a lock could not be taken: another run held it too long, the wait
     // was stopped, or the lock file could not be made.
-    juce::Result result = juce::Result::ok();
+    FileOps::Result result;
 
 private:
     std::vector<int> descriptors;

@@ -35,7 +35,7 @@ namespace
         }
 
         const int fd;
-        juce::Result result = juce::Result::ok();
+        FileOps::Result result = FileOps::Result::ok();
         JUCE_DECLARE_NON_COPYABLE (FolderLock)
     };
 
@@ -73,10 +73,10 @@ juce::String linesFor (const Installer::PassOutcome& outcome, bool uninstallMode
     return lines;
 }
 
-juce::Result append (const juce::File& log, const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when)
+FileOps::Result append (const juce::File& log, const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when)
 {
     if (outcome.formats.empty())
-        return juce::Result::ok();
+        return FileOps::Result::ok();
 
     const auto folder = log.getParentDirectory();
 
@@ -105,13 +105,13 @@ juce::Result append (const juce::File& log, const Installer::PassOutcome& outcom
     if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
     {
         ::close (fd);
-        return juce::Result::fail ("cannot write " + log.getFullPathName() + ": it is not a regular file");
+        return FileOps::Result::fail ("cannot write " + log.getFullPathName() + ": it is not a regular file", 0, log);
     }
 
     const auto text = linesFor (outcome, uninstallMode, when).toStdString();
     const bool written = FileOps::writeAll (fd, text.data(), text.size());
     const auto error = errno;
     const bool closed = ::close (fd) == 0;
-    return written && closed ? juce::Result::ok() : FileOps::failure ("cannot write", log, written ? errno : error);
+    return written && closed ? FileOps::Result::ok() : FileOps::failure ("cannot write", log, written ? errno : error);
 }
 } // namespace InstallLog

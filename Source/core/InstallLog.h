@@ -17,5 +17,5 @@ juce::String linesFor (const Installer::PassOutcome& outcome, bool uninstallMode
 
 // Appends the pass's lines, creating the log and its folders when missing, and
 // first moving a log of 1 MiB or more to "install.log.1".
-juce::Result append (const juce::File& log, const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when);
+FileOps::Result append (const juce::File& log, const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when);
 } // namespace InstallLog

@@ -98,7 +98,7 @@ namespace
     }
 
     // A new staging folder with a name no other run has, made by this run.
-    juce::Result makeStagingFolder (const juce::File& bundlePath, juce::File& staging)
+    FileOps::Result makeStagingFolder (const juce::File& bundlePath, juce::File& staging)
     {
         const auto folder = bundlePath.getParentDirectory();
         auto pattern = folder.getChildFile (stagingPrefix (bundlePath) + "XXXXXX").getFullPathName().toStdString();
@@ -106,14 +106,14 @@ namespace
         if (::mkdtemp (pattern.data()) == nullptr)
         {
             if (isKernelFolder (folder))
-                return juce::Result::fail (folder.getFullPathName()
-                                           + " is a folder of the kernel (/proc or /sys), not one that can hold plug-ins");
+                return FileOps::Result::fail (
+                    folder.getFullPathName() + " is a folder of the kernel (/proc or /sys), not one that can hold plug-ins", 0, folder);
 
             return FileOps::failure ("cannot create a staging folder in", folder, errno);
         }
 
         staging = juce::File (juce::String::fromUTF8 (pattern.c_str()));
-        return juce::Result::ok();
+        return FileOps::Result::ok();
     }
 
     bool moveTo (const juce::File& from, const juce::File& to)
@@ -135,9 +135,9 @@ namespace
     // staged and nothing took the old one's place. An old copy whose run had moved its
     // new bundle in is stale and goes. A leftover whose old bundle cannot be put back
     // stays (it holds the only copy) and the failure says so; the next run tries again.
-    juce::Result clearLeftovers (const juce::File& bundlePath)
+    FileOps::Result clearLeftovers (const juce::File& bundlePath)
     {
-        auto result = juce::Result::ok();
+        auto result = FileOps::Result::ok();
         const auto leftovers =
             bundlePath.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, stagingPrefix (bundlePath) + "*");
 
@@ -152,8 +152,8 @@ namespace
             if (FileOps::existsNoFollow (aside) && FileOps::existsNoFollow (staged) && ! FileOps::existsNoFollow (bundlePath)
                 && ! moveTo (aside, bundlePath))
             {
-                result = juce::Result::fail (FileOps::failure ("cannot put back the old bundle", bundlePath, errno).getErrorMessage()
-                                             + "; it is kept in " + aside.getFullPathName());
+                result = FileOps::failure ("cannot put back the old bundle", bundlePath, errno)
+                             .withMore ("; it is kept in " + aside.getFullPathName());
                 continue;
             }
 
@@ -182,7 +182,7 @@ namespace
         return true;
     }
 
-    juce::Result unpackInto (const ZipArchive& zip, const juce::File& payload, BufferPool& buffers)
+    FileOps::Result unpackInto (const ZipArchive& zip, const juce::File& payload, BufferPool& buffers)
     {
         juce::Array<juce::File> folders { payload };
         EntryInflater inflater;
@@ -221,22 +221,23 @@ namespace
             if (const auto flushed = FileOps::syncFolder (folder); flushed.failed())
                 return flushed;
 
-        return juce::Result::ok();
+        return FileOps::Result::ok();
     }
 
     // Puts the staged bundle at the bundle path with one rename: the path holds the
     // old bundle or the new one, never a mixture, whenever the process stops.
     // keepStaging is set when the staging folder holds the only copy of the old bundle.
-    juce::Result swapIn (const juce::File& staged, const juce::File& bundlePath, const juce::File& staging, bool& keepStaging)
+    FileOps::Result swapIn (const juce::File& staged, const juce::File& bundlePath, const juce::File& staging, bool& keepStaging)
     {
         if (! FileOps::existsNoFollow (bundlePath))
-            return moveTo (staged, bundlePath) ? juce::Result::ok() : FileOps::failure ("cannot move the new bundle to", bundlePath, errno);
+            return moveTo (staged, bundlePath) ? FileOps::Result::ok()
+                                               : FileOps::failure ("cannot move the new bundle to", bundlePath, errno);
 
         const auto from = staged.getFullPathName().toRawUTF8();
         const auto to = bundlePath.getFullPathName().toRawUTF8();
 
         if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0)
-            return juce::Result::ok();
+            return FileOps::Result::ok();
 
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             return FileOps::failure ("cannot move the new bundle to", bundlePath, errno);
@@ -251,7 +252,7 @@ namespace
             return FileOps::failure ("cannot move the old bundle away from", bundlePath, errno);
 
         if (moveTo (staged, bundlePath))
-            return juce::Result::ok();
+            return FileOps::Result::ok();
 
         const auto failed = FileOps::failure ("cannot move the new bundle to", bundlePath, errno);
 
@@ -259,19 +260,18 @@ namespace
             return failed;
 
         keepStaging = true;
-        return juce::Result::fail (failed.getErrorMessage() + "; the old bundle could not be put back either ("
-                                   + juce::String (std::strerror (errno)) + "): it is kept in " + old.getFullPathName()
-                                   + ", and the next run puts it back");
+        return failed.withMore ("; the old bundle could not be put back either (" + juce::String (std::strerror (errno))
+                                + "): it is kept in " + old.getFullPathName() + ", and the next run puts it back");
     }
 
     // An install, with the install folder's lock held.
-    juce::Result install (const juce::File& bundlePath, const Archive& archive, BufferPool& buffers)
+    FileOps::Result install (const juce::File& bundlePath, const Archive& archive, BufferPool& buffers)
     {
         if (bundlePath == juce::File())
-            return juce::Result::fail ("no install folder");
+            return FileOps::Result::fail ("no install folder");
 
         ZipArchive zip;
-        auto result = zip.open (archive.data, archive.size);
+        FileOps::Result result = zip.open (archive.data, archive.size);
 
         if (result.wasOk())
             result = zip.checkLayout (bundlePath.getFileName());
@@ -308,24 +308,22 @@ namespace
 
         // An old bundle that could not be put back is part of the story of a failure.
         if (result.failed() && leftovers.failed() && ! FileOps::existsNoFollow (bundlePath))
-            result = juce::Result::fail (result.getErrorMessage() + "; " + leftovers.getErrorMessage());
+            result = result.withMore ("; " + leftovers.getErrorMessage());
 
         // A failure names the file as the user knows it, not its place in the staging folder.
-        return result.wasOk()
-            ? result
-            : juce::Result::fail (result.getErrorMessage().replace (payload.getFullPathName() + "/", folder.getFullPathName() + "/"));
+        return result.withPlaceRenamed (payload.getFullPathName() + "/", folder.getFullPathName() + "/");
     }
 
     // An uninstall, with the install folder's lock held.
-    juce::Result uninstall (const juce::File& bundlePath)
+    FileOps::Result uninstall (const juce::File& bundlePath)
     {
         if (bundlePath == juce::File())
-            return juce::Result::fail ("no install folder");
+            return FileOps::Result::fail ("no install folder");
 
         const auto folder = bundlePath.getParentDirectory();
 
         if (! folder.isDirectory())
-            return juce::Result::ok();
+            return FileOps::Result::ok();
 
         // What an earlier run could not remove is retried, and fails this run while it stays.
         auto result = clearLeftovers (bundlePath);
@@ -356,11 +354,10 @@ namespace
 
             removed = FileOps::removeTree (bundlePath);
 
-            if (removed.failed() && bundlePath.isDirectory()
-                && bundlePath.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) == 0
-                && bundlePath.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
-                removed = juce::Result::fail ("removed what was inside " + bundlePath.getFullPathName()
-                                              + ", but the empty folder itself remains: " + removed.getErrorMessage());
+            if (removed.failed() && bundlePath.isDirectory() && bundlePath.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+                removed = FileOps::Result::fail ("removed what was inside " + bundlePath.getFullPathName()
+                                                     + ", but the empty folder itself remains: " + removed.getErrorMessage(),
+                                                 removed.getError(), removed.getPath());
         }
 
         FileOps::syncFolder (folder);
@@ -375,14 +372,14 @@ Archives embeddedArchives()
              Archive { BinaryData::lv2_zip, (size_t) BinaryData::lv2_zipSize } };
 }
 
-juce::Result installBundle (const juce::File& bundlePath, const Archive& archive, const InstallLocks::Waiting& waiting)
+FileOps::Result installBundle (const juce::File& bundlePath, const Archive& archive, const InstallLocks::Waiting& waiting)
 {
     BufferPool buffers (1);
     const InstallLocks::Held lock ({ bundlePath.getParentDirectory() }, waiting);
     return lock.result.failed() ? lock.result : install (bundlePath, archive, buffers);
 }
 
-juce::Result uninstallBundle (const juce::File& bundlePath, const InstallLocks::Waiting& waiting)
+FileOps::Result uninstallBundle (const juce::File& bundlePath, const InstallLocks::Waiting& waiting)
 {
     const InstallLocks::Held lock ({ bundlePath.getParentDirectory() }, waiting);
     return lock.result.failed() ? lock.result : uninstall (bundlePath);
@@ -418,7 +415,7 @@ PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode,
 
         const auto bundle = bundlePathFor (installFolders[(size_t) format], productName, format);
         const auto index = outcome.formats.size();
-        outcome.formats.push_back ({ format, bundle, juce::Result::ok() });
+        outcome.formats.push_back ({ format, bundle, FileOps::Result::ok() });
 
         // Joins (and joins together) every group whose folders overlap its own.
         std::vector<size_t> group { index };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileOps.h"
 #include "InstallLocks.h"
 #include "Settings.h"
 
@@ -25,17 +26,17 @@ Archives embeddedArchives();
 
 // Replaces whatever is at bundlePath with the archive's one top-level item, which
 // must carry bundlePath's file name. On failure the old bundle is left as it was.
-juce::Result installBundle (const juce::File& bundlePath, const Archive& archive, const InstallLocks::Waiting& waiting = {});
+FileOps::Result installBundle (const juce::File& bundlePath, const Archive& archive, const InstallLocks::Waiting& waiting = {});
 
 // Removes the bundle without following symbolic links; succeeds when nothing is
 // left of it, also when nothing was there.
-juce::Result uninstallBundle (const juce::File& bundlePath, const InstallLocks::Waiting& waiting = {});
+FileOps::Result uninstallBundle (const juce::File& bundlePath, const InstallLocks::Waiting& waiting = {});
 
 struct FormatOutcome
 {
     int format;
     juce::File bundlePath;
-    juce::Result result;
+    FileOps::Result result;
 };
 
 struct PassOutcome

@@ -1,17 +1,239 @@
 #include "Reasons.h"
 
+#include <cerrno>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Reasons
 {
-juce::String shownPath (const juce::File& path, const juce::File& home)
+namespace
 {
-    if (path == home)
-        return "~";
+    const juce::String ellipsis = juce::String::charToString (0x2026);
 
-    return path.isAChildOf (home) ? "~/" + path.getRelativePathFrom (home) : path.getFullPathName();
+    // Who owns what is at the path, when that is someone other than this user.
+    juce::String foreignOwner (const juce::File& path)
+    {
+        struct stat info;
+
+        if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0 || info.st_uid == ::geteuid())
+            return {};
+
+        const auto* user = ::getpwuid (info.st_uid);
+        return user != nullptr ? juce::String (user->pw_name) : "user " + juce::String ((int) info.st_uid);
+    }
+
+    // The path itself or the first of its parents that is a link leading nowhere.
+    juce::File danglingLinkIn (juce::File path)
+    {
+        for (;; path = path.getParentDirectory())
+        {
+            if (path.isSymbolicLink() && ! path.exists())
+                return path;
+
+            if (path == path.getParentDirectory())
+                return {};
+        }
+    }
+
+    // The path itself or the first of its parents that exists and is not a folder.
+    juce::File fileInTheWay (juce::File path)
+    {
+        for (;; path = path.getParentDirectory())
+        {
+            if (path.existsAsFile())
+                return path;
+
+            if (path == path.getParentDirectory())
+                return {};
+        }
+    }
+
+    juce::String quotedForShell (const juce::String& text) { return "'" + text.replace ("'", "'\\''") + "'"; }
+} // namespace
+
+juce::String shownPath (const juce::File& path, const juce::File& home, int maxLength)
+{
+    const auto full = path.getFullPathName();
+    const auto shown = path == home ? juce::String ("~") : path.isAChildOf (home) ? "~/" + path.getRelativePathFrom (home) : full;
+
+    if (shown.length() <= maxLength)
+        return shown;
+
+    // The start says where, the end says what: folders from the middle go, the
+    // nearest to the end kept first.
+    const auto parts = juce::StringArray::fromTokens (shown, "/", "");
+    int first = 1, last = parts.size() - 1;
+    const auto joined = [&parts] (int from, int to) { return parts.joinIntoString ("/", from, to - from); };
+    const auto candidate = [&] (int headEnd, int tailStart)
+    { return joined (0, headEnd) + "/" + ellipsis + "/" + joined (tailStart, parts.size()); };
+
+    if (parts.size() < 3 || candidate (first, last).length() > maxLength)
+    {
+        // Too long even so: letters from the middle go.
+        const auto kept = juce::jmax (2, maxLength - 1);
+        return shown.substring (0, kept / 2) + ellipsis + shown.substring (shown.length() - (kept - kept / 2));
+    }
+
+    for (bool fromEnd = true; first < last; fromEnd = ! fromEnd)
+    {
+        if (fromEnd && candidate (first, last - 1).length() <= maxLength)
+            --last;
+        else if (! fromEnd && candidate (first + 1, last).length() <= maxLength)
+            ++first;
+        else if (candidate (first, last - 1).length() > maxLength && candidate (first + 1, last).length() > maxLength)
+            break;
+    }
+
+    return first < last ? candidate (first, last) : shown;
+}
+
+Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const juce::File& home, int maxPathLength)
+{
+    const auto& result = outcome.result;
+
+    if (result.wasOk())
+        return {};
+
+    const auto& bundle = outcome.bundlePath;
+    const auto folder = bundle.getParentDirectory();
+    const auto place = result.getPath() == juce::File() ? folder : result.getPath();
+    const auto shown = [&] (const juce::File& path) { return shownPath (path, home, maxPathLength); };
+    const auto again = uninstallMode ? juce::String (".") : juce::String (", then install again.");
+
+    switch (result.getError())
+    {
+        case EACCES:
+        case EPERM:
+        {
+            const auto denied = result.getError() == EACCES ? juce::String ("no permission to ") : juce::String ("not allowed to ");
+
+            // What stands in the way: the old bundle, when it is there and the trouble lies in it.
+            if (FileOps::existsNoFollow (bundle) && (place == bundle || place.isAChildOf (bundle) || place == folder))
+            {
+                const auto owner = foreignOwner (bundle);
+                Told told { denied + (uninstallMode ? "remove " : "replace ") + shown (bundle)
+                                + (owner.isNotEmpty() ? " (owned by " + owner + ")" : juce::String()),
+                            {} };
+
+                if (owner.isNotEmpty())
+                    told.remedy = "It was put there as " + owner + (owner == "root" ? " (with sudo)" : "") + ". To remove it: sudo rm -rf "
+                        + quotedForShell (bundle.getFullPathName()) + again;
+
+                return told;
+            }
+
+            const auto where = place.isDirectory() ? place : place.getParentDirectory();
+            const auto owner = foreignOwner (where);
+            return { denied + "write in " + shown (where) + (owner.isNotEmpty() ? " (owned by " + owner + ")" : juce::String()), {} };
+        }
+
+        case ENOSPC: return { "disk full in " + shown (folder), "Free some space on that disk" + again };
+
+        case EDQUOT: return { "disk quota used up in " + shown (folder), "Free some space, or ask for a larger quota" + again };
+
+        case EFBIG: return { "a file is too large for the disk of " + shown (folder), {} };
+
+        case EROFS: return { "read-only file system: " + shown (folder), {} };
+
+        case EIO: return { "the disk reported an error in " + shown (folder), "Check the disk" + again };
+
+        case ENOENT:
+            if (const auto link = danglingLinkIn (place); link != juce::File())
+                return { shown (link) + " links to " + shown (juce::File (link.getLinkedTarget()))
+                             + ", which does not exist (a disk not mounted?)",
+                         "Mount that disk, or let the settings file name another folder" + again };
+            break;
+
+        case ENOTDIR:
+            if (const auto file = fileInTheWay (place); file != juce::File())
+                return { shown (file) + " is a file, not a folder", {} };
+            break;
+
+        case EBUSY: return { "another installer is still working in " + shown (place), "Let it finish" + again };
+
+        default: break;
+    }
+
+    // The system's own words, with the paths as the user knows them.
+    auto said = result.getErrorMessage();
+
+    if (result.getPath() != juce::File())
+        said = said.replace (result.getPath().getFullPathName(), shown (result.getPath()));
+
+    return { said.replace (home.getFullPathName() + "/", "~/"), {} };
 }
 
 juce::String waitingFor (const juce::File& installFolder, const juce::File& home)
 {
     return "Waiting for another installer to finish in " + shownPath (installFolder, home);
+}
+
+juce::String settingsTrouble (const Settings::Locations& settings)
+{
+    if (settings.unreadable.isNotEmpty())
+        return "The settings file could not be read: using the default folders";
+
+    juce::StringArray refused;
+
+    for (int i = 0; i < numFormats; ++i)
+        if (settings.problems[(size_t) i].isNotEmpty())
+            refused.add (format_names[i]);
+
+    return refused.isEmpty() ? juce::String() : "The settings file names no usable folder for " + refused.joinIntoString (", ");
+}
+
+juce::String details (const Story& story, const juce::File& home)
+{
+    juce::StringArray lines;
+
+    if (story.pass != nullptr)
+    {
+        for (const auto& format : story.pass->formats)
+        {
+            const auto done = story.uninstallMode ? "removed" : "installed";
+            lines.add (format_names[format.format] + ": " + (format.result.wasOk() ? done : "failed"));
+            lines.add ("    "
+                       + (format.bundlePath == juce::File() ? juce::String ("(no install folder)") : format.bundlePath.getFullPathName()));
+
+            if (format.result.failed())
+            {
+                const auto told = tell (format, story.uninstallMode, home);
+                lines.add ("    Cause: " + told.cause);
+
+                if (told.remedy.isNotEmpty())
+                    lines.add ("    Remedy: " + told.remedy);
+
+                lines.add ("    The system said: " + format.result.getErrorMessage());
+            }
+
+            lines.add ({});
+        }
+
+        lines.add (story.logged.wasOk() ? "The install log: " + story.log.getFullPathName()
+                                        : "The install log could not be written: " + story.logged.getErrorMessage());
+    }
+
+    if (story.settings != nullptr && settingsTrouble (*story.settings).isNotEmpty())
+    {
+        const auto& settings = *story.settings;
+        const auto file = Settings::settingsFileIn (settings.settingsFolder).getFullPathName();
+
+        if (! lines.isEmpty())
+            lines.add ({});
+
+        if (settings.unreadable.isNotEmpty())
+        {
+            lines.add ("The settings file " + file + " could not be read: " + settings.unreadable + ".");
+            lines.add ("The default folders are used for this run; the file is left as it is.");
+        }
+
+        for (int i = 0; i < numFormats; ++i)
+            if (settings.problems[(size_t) i].isNotEmpty())
+                lines.add ("The settings file " + file + " names no usable folder for " + format_names[i] + ": "
+                           + settings.problems[(size_t) i] + ". " + format_names[i] + " cannot be installed until it does.");
+    }
+
+    return lines.joinIntoString ("\n");
 }
 } // namespace Reasons

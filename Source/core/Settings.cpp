@@ -130,36 +130,64 @@ juce::String settingsText (const InstallFolders& folders)
     return root.toString();
 }
 
-std::unique_ptr<juce::XmlElement> parseSettingsText (const void* data, size_t size)
+std::unique_ptr<juce::XmlElement> parseSettingsText (const void* data, size_t size, juce::String* whyNot)
 {
+    const auto refuse = [whyNot] (const juce::String& why) -> std::unique_ptr<juce::XmlElement>
+    {
+        if (whyNot != nullptr)
+            *whyNot = why;
+
+        return nullptr;
+    };
+
     juce::String text;
 
-    if (size > maxSettingsFileSize || ! decode (static_cast<const uint8_t*> (data), size, text))
-        return nullptr;
+    if (size > maxSettingsFileSize)
+        return refuse ("it is larger than a settings file can be (64 KiB)");
 
-    if (text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY") || text.retainCharacters ("<").length() > maxMarkup)
-        return nullptr;
+    if (! decode (static_cast<const uint8_t*> (data), size, text))
+        return refuse ("it is not text in UTF-8 (or UTF-16 with a byte-order mark)");
+
+    if (text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY"))
+        return refuse ("it declares a DOCTYPE or an ENTITY, which a settings file never does");
+
+    if (text.retainCharacters ("<").length() > maxMarkup)
+        return refuse ("it holds far more markup than a settings file has");
 
     // The framework's parser loops forever on a processing instruction inside an
     // element; the maker's installers write none but the XML declaration.
     if (text.trimStart().substring (2).contains ("<?"))
-        return nullptr;
+        return refuse ("it holds a processing instruction (\"<?\") after the XML declaration");
 
     // Parsed from memory: the document has no source to resolve other files against.
-    return juce::XmlDocument (text).getDocumentElement();
+    juce::XmlDocument document (text);
+    auto root = document.getDocumentElement();
+
+    if (root == nullptr)
+        return refuse ("it is not well-formed XML (" + (document.getLastParseError().isNotEmpty() ? document.getLastParseError() : "empty")
+                       + ")");
+
+    return root;
 }
 
-std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file, juce::String* whyNot)
 {
     // Opened without waiting, so a FIFO or a device there cannot stall the start;
     // only a regular file (or a link to one) is read.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
     if (fd < 0)
+    {
+        if (whyNot != nullptr)
+            *whyNot = juce::String (std::strerror (errno)).toLowerCase();
+
         return nullptr;
+    }
 
     std::vector<uint8_t> bytes;
-    struct stat info;
+    struct stat info
+    {
+    };
     bool complete = false;
 
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
@@ -178,7 +206,8 @@ std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file)
             if (got < 0 && errno == EINTR)
                 continue;
 
-            complete = got == 0;
+            // Read to its end, or past the cap (which the parser then refuses).
+            complete = got == 0 || size == bytes.size();
             break;
         }
 
@@ -186,19 +215,28 @@ std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file)
     }
 
     ::close (fd);
-    return complete ? parseSettingsText (bytes.data(), bytes.size()) : nullptr;
+
+    if (! complete)
+    {
+        if (whyNot != nullptr)
+            *whyNot = S_ISREG (info.st_mode) ? "it could not be read to its end" : "it is not a regular file";
+
+        return nullptr;
+    }
+
+    return parseSettingsText (bytes.data(), bytes.size(), whyNot);
 }
 
 Locations loadOrCreate (const juce::File& home)
 {
-    Locations locations { settingsFolderFor (home), defaultInstallFolders (home), {} };
+    Locations locations { settingsFolderFor (home), defaultInstallFolders (home), {}, {} };
     const auto file = settingsFileIn (locations.settingsFolder);
 
     // Anything already at the path (a link included, dangling or not) is the user's:
     // it is read when it is or leads to a regular file, and never replaced.
     if (FileOps::existsNoFollow (file))
     {
-        if (const auto root = readSettingsFile (file))
+        if (const auto root = readSettingsFile (file, &locations.unreadable))
         {
             for (int i = 0; i < numFormats; ++i)
             {

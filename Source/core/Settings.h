@@ -15,6 +15,7 @@ struct Locations
     juce::File settingsFolder;
     InstallFolders installFolders;
     std::array<juce::String, numFormats> problems; // why a format has no install folder
+    juce::String unreadable;                       // why the settings file there could not be read
 };
 
 // "Music/Ostrel Mave" under the home folder: the plain path, not the desktop's music folder.
@@ -36,12 +37,13 @@ juce::String settingsText (const InstallFolders& folders);
 
 // Parses the bytes of a settings file: null when they are larger than 64 KiB, not
 // UTF-8 (with or without a byte-order mark) nor UTF-16 with one, not well-formed,
-// declare a DOCTYPE, or hold more markup than a settings document has.
-std::unique_ptr<juce::XmlElement> parseSettingsText (const void* data, size_t size);
+// declare a DOCTYPE, or hold more markup than a settings document has; whyNot,
+// when given, then says which.
+std::unique_ptr<juce::XmlElement> parseSettingsText (const void* data, size_t size, juce::String* whyNot = nullptr);
 
 // Reads the settings file (through a link): null when it is missing, is not a
-// regular file, or its bytes are refused by parseSettingsText.
-std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file);
+// regular file, or its bytes are refused by parseSettingsText; whyNot says why.
+std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file, juce::String* whyNot = nullptr);
 
 // The start-up step: reads the settings file, or writes one with the defaults
 // when nothing is at its path. Creates missing install folders the file names.

@@ -93,26 +93,35 @@ TEST (PassState, AFailedPassNamesItsReasonsOnTheHelpLine)
         ::setrlimit (RLIMIT_FSIZE, &previous);
     }
 
-    const auto vst3Reason = "VST3: cannot write " + home.folder.getFullPathName()
-        + "/.vst3/Halcyra.vst3/Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so: File too large";
-    const auto clapReason = "CLAP: cannot create a staging folder in " + clap.getFullPathName() + ": Operation not permitted";
+    // The first cause, in plain words, with the place as the user knows it.
+    const juce::String line =
+        "VST3: a file is too large for the disk of ~/.vst3 " + juce::String::charToString (0x2014) + " click for details";
     EXPECT_FALSE (page.successPanel->success);
-    EXPECT_EQ (page.helpLabel->getText(), vst3Reason + "; " + clapReason);
-    EXPECT_EQ (page.helpLabel->getMinimumHorizontalScale(), 1.0f) << "one line, with an ellipsis when too wide";
+    EXPECT_EQ (page.helpLabel->getText(), line);
 
     const auto image = render (page);
     saveArtefact (image, "failure-help-line");
     EXPECT_GT (countColour (image, page.helpLabel->getBounds(), over (colorDark1, colorLight2.withAlpha (0.5f)), 10), 50)
-        << "the reasons are drawn";
+        << "the cause is drawn";
 
     const auto log = InstallLog::fileFor (home.folder).loadFileAsString();
     EXPECT_TRUE (log.contains ("Halcyra.so: File too large")) << log;
     EXPECT_TRUE (log.contains ("Operation not permitted")) << log;
 
-    // Leaving INSTALL keeps them; entering a button brings the usual text back.
-    screen.moveTo ({ 300, 560 });
-    EXPECT_EQ (page.helpLabel->getText(), vst3Reason + "; " + clapReason);
+    // Leaving INSTALL keeps it; a button brings its own text, and leaving it the cause again.
+    screen.moveTo ({ 300, 500 });
+    EXPECT_EQ (page.helpLabel->getText(), line);
     screen.moveTo (childButton (page, "EULA")->getBounds().getCentre());
     EXPECT_EQ (page.helpLabel->getText(), "Click to read End-User License Agreement");
-    EXPECT_EQ (page.helpLabel->getMinimumHorizontalScale(), 0.0f);
+    screen.moveTo ({ 300, 500 });
+    EXPECT_EQ (page.helpLabel->getText(), line);
+
+    // A click on it tells everything: both formats, with their full paths and causes.
+    click (page, "DETAILS");
+    ASSERT_NE (page.detailsPanel, nullptr);
+    const auto details = page.detailsPanel->getText();
+    EXPECT_TRUE (details.contains ("VST3: failed\n    " + home.folder.getFullPathName() + "/.vst3/Halcyra.vst3\n")) << details;
+    EXPECT_TRUE (details.contains ("CLAP: failed\n    " + clap.getFullPathName() + "/Halcyra.clap\n")) << details;
+    EXPECT_TRUE (details.contains ("Cause: not allowed to write in ~/.clap")) << details;
+    EXPECT_TRUE (details.contains ("The install log: " + InstallLog::fileFor (home.folder).getFullPathName())) << details;
 }

@@ -101,23 +101,30 @@ TEST (Settings, MissingOrRefusedPathsLeaveTheirFormatWithoutAFolder)
     EXPECT_FALSE (isBundlePresent (bundlePathFor (locations.installFolders[2], "Halcyra", 2)));
 }
 
+// Each says why it was not read, for the details panel.
 TEST (Settings, UnreadableFilesGiveTheDefaultsAndStayAsTheyAre)
 {
     const auto deep = juce::String::repeatedString ("<a>", 100000);
 
-    const juce::StringArray bad {
-        "",
-        "<?xml version=\"1.0\"?>\n<Plugin_Manager_Settings VST3_Path=\"/tmp/x",
-        juce::String::fromUTF8 ("\xff\xfe\x00\x01garbage", 9),
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"/dev/zero\">\n<r VST3_Path=\"/tmp/x\"/>",
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/passwd\">]>\n<r VST3_Path=\"&e;\"/>",
-        deep,
-        settingsWith ("VST3_Path=\"/tmp/x\" Padding=\"" + juce::String::repeatedString ("p", 70000) + "\""),
-        // Found by fuzzing: the framework's parser never returns from these.
-        "<r VST3_Path=\"/tmp/x\"><?x?>a</r>",
+    struct Case
+    {
+        juce::String text, why;
     };
 
-    for (const auto& text : bad)
+    const Case bad[] = {
+        { "", "it is not well-formed XML" },
+        { "<?xml version=\"1.0\"?>\n<Plugin_Manager_Settings VST3_Path=\"/tmp/x", "it is not well-formed XML" },
+        { juce::String::fromUTF8 ("\xff\xfe\x00\x01garbage", 9), "it is not well-formed XML" },
+        { "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"/dev/zero\">\n<r VST3_Path=\"/tmp/x\"/>", "it declares a DOCTYPE or an ENTITY" },
+        { "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e SYSTEM \"/etc/passwd\">]>\n<r VST3_Path=\"&e;\"/>", "it declares a DOCTYPE" },
+        { deep, "it is larger than" },
+        { juce::String::repeatedString ("<a/>", 100), "it holds far more markup than a settings file has" },
+        { settingsWith ("VST3_Path=\"/tmp/x\" Padding=\"" + juce::String::repeatedString ("p", 70000) + "\""), "it is larger than" },
+        // Found by fuzzing: the framework's parser never returns from these.
+        { "<r VST3_Path=\"/tmp/x\"><?x?>a</r>", "it holds a processing instruction" },
+    };
+
+    for (const auto& [text, why] : bad)
     {
         TemporaryFolder home;
         writeSettings (home.folder, text);
@@ -128,6 +135,7 @@ TEST (Settings, UnreadableFilesGiveTheDefaultsAndStayAsTheyAre)
         const auto elapsed = std::chrono::steady_clock::now() - start;
 
         EXPECT_EQ (locations.installFolders, Settings::defaultInstallFolders (home.folder)) << text.substring (0, 60);
+        EXPECT_TRUE (locations.unreadable.startsWith (why)) << locations.unreadable;
         EXPECT_EQ (settingsFile (home.folder).loadFileAsString(), before);
         EXPECT_FALSE (juce::File ("/tmp/x").exists());
         EXPECT_LT (std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count(), 1000) << "parsing took too long";

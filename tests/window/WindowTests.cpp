@@ -291,19 +291,44 @@ TEST (Window, InstallAndShiftUninstallThroughTheWindow)
 
 // Started where there is no display (over SSH, from a text console), it says why on
 // one line and ends with status 1, having written nothing.
-TEST (Window, WithoutADisplayItSaysSoAndWritesNothing)
+// Where the installer cannot or must not run it says why in one line and ends,
+// having written nothing: without a display, without libX11, and as root in another
+// user's home folder (sudo keeping HOME), where whatever it made would be root's.
+TEST (Window, ARefusedStartSaysWhyAndWritesNothing)
 {
-    for (const juce::String environment : { "env -u DISPLAY", "env DISPLAY=:4711" })
+    const auto installer = juce::String (OM_INSTALLER_EXE).quoted();
+    const juce::String noDisplay =
+        "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY is not set or cannot be opened\n";
+
+    struct Case
+    {
+        juce::String launcher; // before the environment and the installer
+        bool homeOfAnotherUser;
+        juce::String said;
+    };
+
+    const Case cases[] = {
+        { "env -u DISPLAY", false, noDisplay },
+        { "env DISPLAY=:4711", false, noDisplay },
+        { juce::File (OM_FIXTURES_DIR).getChildFile ("without-libx11").getFullPathName().quoted() + " env", false,
+          "om_installer needs the X11 client library libX11.so.6, which is not installed: install the package libx11-6 (Debian, "
+          "Ubuntu) or libX11 (Fedora, RHEL), then start it again\n" },
+        { "env", true, "om_installer installs for one user: run it as the user whose home folder it is, not with sudo or as root\n" },
+    };
+
+    for (const auto& c : cases)
     {
         TemporaryFolder home;
+
+        if (c.homeOfAnotherUser)
+        {
+            ASSERT_EQ (runShell ("chown 65534:65534 " + home.folder.getFullPathName().quoted()), 0);
+        }
+
+        const auto command = c.launcher + " HOME=" + home.folder.getFullPathName().quoted() + " " + installer;
         juce::String out;
-        EXPECT_EQ (runShell (environment + " HOME=" + home.folder.getFullPathName().quoted() + " "
-                                 + juce::String (OM_INSTALLER_EXE).quoted() + " 2>&1",
-                             &out),
-                   1)
-            << environment;
-        EXPECT_EQ (out,
-                   "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY is not set or cannot be opened\n");
+        EXPECT_EQ (runShell (command + " 2>&1", &out), 1) << command;
+        EXPECT_EQ (out, c.said) << command;
         EXPECT_TRUE (listTree (home.folder).isEmpty()) << listTree (home.folder).joinIntoString (", ");
     }
 }
@@ -446,4 +471,56 @@ TEST (Window, ClosingDuringAPassLeavesCompleteBundles)
     EXPECT_TRUE (app.process.waitForProcessToFinish (120000));
     EXPECT_TRUE (sameTree (app.home.folder.getChildFile (".vst3/Halcyra.vst3"), juce::File (OM_PAYLOAD_DIR "/stage/Halcyra.vst3")));
     EXPECT_TRUE (sameTree (app.home.folder.getChildFile (".lv2/Halcyra.lv2"), juce::File (OM_PAYLOAD_DIR "/stage/Halcyra.lv2")));
+}
+
+// A bundle copied in with sudo belongs to root, and the user's own installer may not
+// replace it: the old bundle stays, the help line says why, and a click there shows
+// the details, with the command that removes it.
+TEST (Window, ABundleOfRootsIsExplainedInTheWindow)
+{
+    const char* authority = std::getenv ("XAUTHORITY");
+    TemporaryFolder user;
+    const auto home = user.folder.getChildFile ("home");
+    const auto bundle = home.getChildFile (".vst3/Halcyra.vst3");
+    ASSERT_TRUE (bundle.getChildFile ("Contents/Resources/moduleinfo.json").create().wasOk());
+    const auto auth = home.getChildFile (".Xauthority");
+
+    if (authority != nullptr)
+    {
+        ASSERT_TRUE (juce::File (authority).copyFileTo (auth));
+    }
+
+    // The user's home and plug-in folder are the user's; the bundle in it is root's.
+    ASSERT_EQ (runShell ("chown 65534:65534 " + home.getFullPathName().quoted() + " "
+                         + home.getChildFile (".vst3").getFullPathName().quoted() + " " + auth.getFullPathName().quoted()
+                         + " 2>/dev/null; chmod 0755 " + user.folder.getFullPathName().quoted()),
+               0);
+
+    RunningInstaller app ("setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + home.getFullPathName().quoted()
+                          + " XAUTHORITY=" + auth.getFullPathName().quoted() + " XDG_RUNTIME_DIR=");
+    ASSERT_NE (app.window, 0u);
+    // The cause is a line as wide as the page: it reaches both ends of the help line,
+    // where no button's help text does.
+    const auto helpText = over (colorDark1, colorLight2.withAlpha (0.5f));
+    const auto wideLine = [&app, helpText]
+    {
+        const auto image = app.x.capture (app.window);
+        return countColour (image, { 30, 540, 80, 18 }, helpText, 30) > 10 && countColour (image, { 490, 540, 80, 18 }, helpText, 30) > 10;
+    };
+
+    ASSERT_TRUE (app.waitForPixel ({ 24, 210 }, colorHighlight3)) << "VST3, installed, is selected";
+    app.click ({ 546, 471 }); // INSTALL
+    EXPECT_TRUE (app.waitForIcon (juce::Colour (255, 170, 0), true)) << "the pass failed";
+    EXPECT_TRUE (bundle.getChildFile ("Contents/Resources/moduleinfo.json").existsAsFile()) << "the old bundle stays";
+
+    // The cause, a long line, stays once the pointer has left INSTALL.
+    app.point ({ 300, 500 });
+    EXPECT_TRUE (waitUntil (wideLine)) << "the help line tells of the trouble";
+    app.screenshot ("details-help-line-window");
+
+    app.click ({ 300, 549 }); // the help line
+    EXPECT_TRUE (app.waitForPixel ({ 150, 210 }, colorDark1)) << "the details cover the page";
+    app.screenshot ("details-window-root-owned");
+    app.type ("Escape");
+    EXPECT_TRUE (app.waitForPixel ({ 24, 210 }, over (colorDark1, colorHighlight2.withAlpha (0.9f)))) << "closed: the page again";
 }
