@@ -1,5 +1,5 @@
 # The three plug-in bundles the installer carries, built from payload/ and
-# packed with Info-ZIP into the archives the catalogue embeds.
+# packed by payload/pack.cpp into the archives the catalogue embeds.
 set(OM_PAYLOAD_DIR ${CMAKE_BINARY_DIR}/payload)
 set(OM_PAYLOAD_SRC ${CMAKE_SOURCE_DIR}/payload)
 
@@ -7,10 +7,14 @@ set(OM_PAYLOAD_SRC ${CMAKE_SOURCE_DIR}/payload)
 # ("x86_64-linux", "aarch64-linux").
 set(OM_VST3_ARCH_FOLDER ${JUCE_TARGET_ARCHITECTURE}-linux)
 
+# Every payload file larger than this gets a restart point every so many bytes.
+set(OM_RESTART_BYTES 4194304 CACHE STRING "Uncompressed bytes between the restart points of a payload file")
+
 # A build that reuses another's (OM_REUSE_BUILD) takes its payload: the plug-ins
 # are built without instrumentation either way.
 if(OM_REUSE_BUILD)
     set(OM_PAYLOAD_DIR ${OM_REUSE_BUILD}/payload)
+    set(OM_PACK ${OM_REUSE_BUILD}/om_pack)
     add_custom_target(om_payload)
     return()
 endif()
@@ -79,6 +83,25 @@ add_executable(om_pad ${OM_PAYLOAD_SRC}/pad.cpp)
 target_compile_options(om_pad PRIVATE -fno-sanitize=all -O2)
 target_link_options(om_pad PRIVATE -fno-sanitize=all)
 
+# The packer runs on the build machine, also when the build is for another one.
+if(CMAKE_CROSSCOMPILING)
+    find_program(OM_HOST_CXX NAMES c++ g++ REQUIRED)
+    set(OM_PACK ${OM_PAYLOAD_DIR}/om_pack)
+    add_custom_command(
+        OUTPUT ${OM_PACK}
+        COMMAND ${OM_HOST_CXX} -std=c++17 -O2 -Wall -Werror -o ${OM_PACK} ${OM_PAYLOAD_SRC}/pack.cpp -lz
+        DEPENDS ${OM_PAYLOAD_SRC}/pack.cpp
+        COMMENT "Building the payload packer for this machine"
+        VERBATIM)
+    add_custom_target(om_pack DEPENDS ${OM_PACK})
+else()
+    add_executable(om_pack ${OM_PAYLOAD_SRC}/pack.cpp)
+    target_compile_options(om_pack PRIVATE -fno-sanitize=all -O2)
+    target_link_options(om_pack PRIVATE -fno-sanitize=all)
+    target_link_libraries(om_pack PRIVATE z)
+    set(OM_PACK $<TARGET_FILE:om_pack>)
+endif()
+
 # Sizes of the product's real libraries, used by the full-size payload.
 if(OM_FULL_PAYLOAD)
     set(OM_PAD_SIZES 57851192 58047008 59481872)
@@ -92,10 +115,11 @@ list(APPEND OM_PAYLOAD_DATA ${OM_PAYLOAD_DIR}/moduleinfo.json)
 
 add_custom_command(
     OUTPUT ${OM_ARCHIVES}
-    COMMAND ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh ${OM_PAYLOAD_DIR} ${OM_PAYLOAD_SRC} ${OM_VST3_ARCH_FOLDER} $<TARGET_FILE:om_pad>
+    COMMAND ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh ${OM_PAYLOAD_DIR} ${OM_PAYLOAD_SRC} ${OM_VST3_ARCH_FOLDER} ${OM_PACK}
+            ${OM_RESTART_BYTES} $<TARGET_FILE:om_pad>
             $<TARGET_FILE:halcyra_lv2> $<TARGET_FILE:halcyra_clap> $<TARGET_FILE:halcyra_vst3_VST3> ${OM_PAD_SIZES}
             /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
-    DEPENDS halcyra_lv2 halcyra_clap halcyra_vst3_VST3 om_pad ${OM_PAYLOAD_DATA} ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh
+    DEPENDS halcyra_lv2 halcyra_clap halcyra_vst3_VST3 om_pad om_pack ${OM_PAYLOAD_DATA} ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh
     COMMENT "Packing the payload archives"
     VERBATIM)
 add_custom_target(om_payload DEPENDS ${OM_ARCHIVES})

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# make-archives.sh OUT SRC VST3_ARCH PAD LV2_LIB CLAP_LIB VST3_LIB LV2_SIZE CLAP_SIZE VST3_SIZE PAD_LIBRARIES
+# make-archives.sh OUT SRC VST3_ARCH PACK CHUNK PAD LV2_LIB CLAP_LIB VST3_LIB LV2_SIZE CLAP_SIZE VST3_SIZE PAD_LIBRARIES
 # Lays out the three bundles with the entries, order and permission bits the
-# installer expects, then zips each (folders stored, files deflated). VST3_ARCH is
-# the VST3 bundle's folder for the library ("$arch"). A size of 0 keeps a
-# library as built; any other size pads it to that many bytes with the machine
-# code of the shared libraries in PAD_LIBRARIES. With SOURCE_DATE_EPOCH set, every
-# entry carries that time, so the archives are the same whenever they are made.
+# installer expects, then packs each with PACK (om_pack: folders stored, files
+# deflated with a restart point every CHUNK bytes). VST3_ARCH is the VST3 bundle's
+# folder for the library ("x86_64-linux"). A size of 0 keeps a library as built;
+# any other size pads it to that many bytes with the machine code of the shared
+# libraries in PAD_LIBRARIES. With SOURCE_DATE_EPOCH set, every entry carries that
+# time, so the archives are the same whenever they are made.
 set -euo pipefail
-out=$1 src=$2 arch=$3 pad=$4
-libs=("$5" "$6" "$7") sizes=("$8" "$9" "${10}") padding=${11}
+out=$1 src=$2 arch=$3 pack=$4 chunk=$5 pad=$6
+libs=("$7" "$8" "$9") sizes=("${10}" "${11}" "${12}") padding=${13}
 stage=$out/stage
 rm -rf "$stage" && mkdir -p "$stage"
 
@@ -30,12 +31,12 @@ if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
     find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 fi
 
-# Zip stores local time: the same in every build.
+# Zip headers hold local time: the same in every build.
 export TZ=UTC
 cd "$stage"
 rm -f "$out"/{lv2,clap,vst3}.zip
-zip -q "$out/lv2.zip" Halcyra.lv2/ Halcyra.lv2/dsp.ttl Halcyra.lv2/libHalcyra.so Halcyra.lv2/ui.ttl Halcyra.lv2/manifest.ttl
-zip -q "$out/clap.zip" Halcyra.clap
-zip -q "$out/vst3.zip" Halcyra.vst3/ Halcyra.vst3/Contents/ Halcyra.vst3/Contents/$arch/ \
+"$pack" "$out/lv2.zip" "$chunk" Halcyra.lv2/ Halcyra.lv2/dsp.ttl Halcyra.lv2/libHalcyra.so Halcyra.lv2/ui.ttl Halcyra.lv2/manifest.ttl
+"$pack" "$out/clap.zip" "$chunk" Halcyra.clap
+"$pack" "$out/vst3.zip" "$chunk" Halcyra.vst3/ Halcyra.vst3/Contents/ Halcyra.vst3/Contents/$arch/ \
     Halcyra.vst3/Contents/$arch/Halcyra.so Halcyra.vst3/Contents/Resources/ \
     Halcyra.vst3/Contents/Resources/moduleinfo.json

@@ -1,5 +1,6 @@
-// The archive reader on any bytes: the directory, the layout check, and the
-// inflating and CRC check of every entry small enough to hold.
+// The archive reader on any bytes: the directory with its restart points, the
+// layout check, and the inflating and CRC check of every entry small enough to
+// hold, whole and chunk by chunk.
 #include "ZipArchive.h"
 
 #include <cstddef>
@@ -19,8 +20,24 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     InflateBuffer buffer;
 
     for (const auto& entry : zip.getEntries())
-        if (! entry.isFolder && entry.size <= (1u << 20))
-            inflater.inflate (entry, buffer);
+    {
+        if (entry.isFolder || entry.size > (1u << 20))
+            continue;
+
+        inflater.inflate (entry, buffer);
+        uint32_t crc = 0;
+
+        for (const auto& chunk : entry.chunks)
+        {
+            const uint8_t* bytes = nullptr;
+            uint32_t chunkCrc = 0;
+
+            if (inflater.inflate (entry, chunk, buffer, bytes, chunkCrc).failed())
+                break;
+
+            crc = chunk.begin == 0 ? chunkCrc : combineCrc32 (crc, chunkCrc, chunk.end - chunk.begin);
+        }
+    }
 
     return 0;
 }

@@ -78,6 +78,34 @@ bool writeAll (int fd, const void* data, size_t size)
     return writeSome (fd, static_cast<const char*> (data), size, written);
 }
 
+bool writeAllAt (int fd, const void* data, size_t size, off_t offset)
+{
+    const auto* bytes = static_cast<const char*> (data);
+
+    for (size_t written = 0; written < size;)
+    {
+        const auto n = ::pwrite (fd, bytes + written, size - written, offset + (off_t) written);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n == 0)
+            errno = ENOSPC;
+
+        if (n <= 0)
+            return false;
+
+        written += (size_t) n;
+    }
+
+    return true;
+}
+
+bool makeFolder (const juce::File& folder)
+{
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory());
+}
+
 OutputFile::~OutputFile()
 {
     if (fd >= 0)

@@ -52,6 +52,10 @@ Result failure (const juce::String& what, const juce::File& path, int error);
 // Writes all bytes to an open descriptor; false (with errno set) on any short or failed write.
 bool writeAll (int fd, const void* data, size_t size);
 
+// The same at a place in the file, leaving the descriptor's position alone (so
+// several threads may write one file).
+bool writeAllAt (int fd, const void* data, size_t size, off_t offset);
+
 // A new file written and then flushed to disk, in steps, so a caller can let go
 // of its data before the flush. Closed on destruction; a partial file stays.
 class OutputFile
@@ -88,6 +92,10 @@ Result removeTree (const juce::File& path);
 
 // Whether anything is at the path, a dangling symbolic link included.
 bool existsNoFollow (const juce::File& path);
+
+// Creates one folder, with mode 0777 less the umask; true when a folder is there
+// afterwards (false with errno set otherwise).
+bool makeFolder (const juce::File& folder);
 
 // Creates the folder and any missing parents, with mode 0777 less the umask.
 // A file where a folder should be fails, saying so.

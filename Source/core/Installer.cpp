@@ -2,17 +2,15 @@
 
 #include "BinaryData.h"
 #include "FileOps.h"
-#include "ZipArchive.h"
+#include "Unpacker.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <system_error>
@@ -23,59 +21,6 @@ namespace Installer
 {
 namespace
 {
-    // Inflate buffers shared by the formats of one pass. There are as many as the
-    // machine has cores: that bounds both the memory (each holds the largest file
-    // of an archive) and the inflating going on at once. A format holds one only
-    // while it inflates and writes a file, not while the disk flushes it.
-    class BufferPool
-    {
-    public:
-        explicit BufferPool (size_t capacityToUse)
-            : capacity (std::max<size_t> (1, capacityToUse))
-        {
-        }
-
-        struct Release
-        {
-            BufferPool* pool;
-            void operator() (InflateBuffer* buffer) const { pool->giveBack (buffer); }
-        };
-
-        using Lease = std::unique_ptr<InflateBuffer, Release>;
-
-        Lease acquire()
-        {
-            std::unique_lock<std::mutex> lock (mutex);
-            available.wait (lock, [this] { return ! idle.empty() || all.size() < capacity; });
-
-            if (idle.empty())
-            {
-                all.push_back (std::make_unique<InflateBuffer>());
-                idle.push_back (all.back().get());
-            }
-
-            auto* buffer = idle.back();
-            idle.pop_back();
-            return Lease (buffer, Release { this });
-        }
-
-    private:
-        void giveBack (InflateBuffer* buffer)
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                idle.push_back (buffer);
-            }
-            available.notify_one();
-        }
-
-        const size_t capacity;
-        std::mutex mutex;
-        std::condition_variable available;
-        std::vector<std::unique_ptr<InflateBuffer>> all;
-        std::vector<InflateBuffer*> idle;
-    };
-
     // Hidden, and without the bundle's extension, so no plug-in host takes a
     // staging folder (or a bundle inside it, one level further down) for a bundle.
     juce::String stagingPrefix (const juce::File& bundlePath)
@@ -164,66 +109,6 @@ namespace
         return result;
     }
 
-    bool makeFolder (const juce::File& folder)
-    {
-        return ::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory());
-    }
-
-    // Creates folder and any missing parents below root, remembering each one made.
-    bool makeFoldersBelow (const juce::File& folder, const juce::File& root, juce::Array<juce::File>& made)
-    {
-        if (folder == root || folder.isDirectory())
-            return true;
-
-        if (! makeFoldersBelow (folder.getParentDirectory(), root, made) || ! makeFolder (folder))
-            return false;
-
-        made.add (folder);
-        return true;
-    }
-
-    FileOps::Result unpackInto (const ZipArchive& zip, const juce::File& payload, BufferPool& buffers)
-    {
-        juce::Array<juce::File> folders { payload };
-        EntryInflater inflater;
-
-        for (const auto& entry : zip.getEntries())
-        {
-            const auto target = payload.getChildFile (entry.isFolder ? entry.name.dropLastCharacters (1) : entry.name);
-            const auto folder = entry.isFolder ? target : target.getParentDirectory();
-
-            // Parents first: an archive need not list every folder before its files.
-            if (! makeFoldersBelow (folder, payload, folders))
-                return FileOps::failure ("cannot create", folder, errno);
-
-            if (entry.isFolder)
-                continue;
-
-            FileOps::OutputFile output;
-            {
-                const auto buffer = buffers.acquire();
-
-                if (const auto inflated = inflater.inflate (entry, *buffer); inflated.failed())
-                    return inflated;
-
-                if (const auto written = output.create (target); written.failed())
-                    return written;
-
-                if (const auto written = output.write (buffer->data(), buffer->size()); written.failed())
-                    return written;
-            }
-
-            if (const auto flushed = output.flushAndClose(); flushed.failed())
-                return flushed;
-        }
-
-        for (const auto& folder : folders)
-            if (const auto flushed = FileOps::syncFolder (folder); flushed.failed())
-                return flushed;
-
-        return FileOps::Result::ok();
-    }
-
     // Puts the staged bundle at the bundle path with one rename: the path holds the
     // old bundle or the new one, never a mixture, whenever the process stops.
     // keepStaging is set when the staging folder holds the only copy of the old bundle.
@@ -248,7 +133,7 @@ namespace
         const auto aside = staging.getChildFile (asideFolder);
         const auto old = aside.getChildFile (bundlePath.getFileName());
 
-        if (! makeFolder (aside) || ! moveTo (bundlePath, old))
+        if (! FileOps::makeFolder (aside) || ! moveTo (bundlePath, old))
             return FileOps::failure ("cannot move the old bundle away from", bundlePath, errno);
 
         if (moveTo (staged, bundlePath))
@@ -265,7 +150,7 @@ namespace
     }
 
     // An install, with the install folder's lock held.
-    FileOps::Result install (const juce::File& bundlePath, const Archive& archive, BufferPool& buffers)
+    FileOps::Result install (const juce::File& bundlePath, const Archive& archive, Unpacker& unpacker)
     {
         if (bundlePath == juce::File())
             return FileOps::Result::fail ("no install folder");
@@ -295,7 +180,7 @@ namespace
 
         const auto payload = staging.getChildFile (payloadFolder);
         const auto staged = payload.getChildFile (bundlePath.getFileName());
-        result = makeFolder (payload) ? unpackInto (zip, payload, buffers) : FileOps::failure ("cannot create", payload, errno);
+        result = FileOps::makeFolder (payload) ? unpacker.unpack (zip, payload) : FileOps::failure ("cannot create", payload, errno);
         bool keepStaging = false;
 
         if (result.wasOk())
@@ -339,7 +224,7 @@ namespace
         {
             const auto doomed = staging.getChildFile (removedFolder);
 
-            if (makeFolder (doomed) && moveTo (bundlePath, doomed.getChildFile (bundlePath.getFileName())))
+            if (FileOps::makeFolder (doomed) && moveTo (bundlePath, doomed.getChildFile (bundlePath.getFileName())))
                 removed = FileOps::removeTree (staging);
             else
                 removed = FileOps::failure ("cannot move away", bundlePath, errno);
@@ -374,9 +259,9 @@ Archives embeddedArchives()
 
 FileOps::Result installBundle (const juce::File& bundlePath, const Archive& archive, const InstallLocks::Waiting& waiting)
 {
-    BufferPool buffers (1);
+    Unpacker unpacker (Unpacker::workersForThisMachine());
     const InstallLocks::Held lock ({ bundlePath.getParentDirectory() }, waiting);
-    return lock.result.failed() ? lock.result : install (bundlePath, archive, buffers);
+    return lock.result.failed() ? lock.result : install (bundlePath, archive, unpacker);
 }
 
 FileOps::Result uninstallBundle (const juce::File& bundlePath, const InstallLocks::Waiting& waiting)
@@ -444,7 +329,8 @@ PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode,
         groups.push_back (std::move (group));
     }
 
-    BufferPool buffers (std::min<size_t> (groups.size(), std::max (1u, std::thread::hardware_concurrency())));
+    // One set of workers for every format's files.
+    Unpacker unpacker (uninstallMode ? 0 : Unpacker::workersForThisMachine());
 
     // A group waits once for the locks of all its folders; if it cannot have them,
     // its formats fail together, untouched.
@@ -465,7 +351,7 @@ PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode,
                 format.result = lock.result;
             else
                 format.result =
-                    uninstallMode ? uninstall (format.bundlePath) : install (format.bundlePath, archives[(size_t) format.format], buffers);
+                    uninstallMode ? uninstall (format.bundlePath) : install (format.bundlePath, archives[(size_t) format.format], unpacker);
         }
     };
 

@@ -3,6 +3,7 @@
 #include "Utf8.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,51 @@ constexpr size_t endOfDirectorySize = 22, directoryHeaderSize = 46, localHeaderS
 constexpr uint16_t encryptedFlag = 1, hostUnix = 3;
 
 juce::Result fail (const juce::String& why) { return juce::Result::fail ("Damaged archive: " + why); }
+
+constexpr uint16_t restartPointsField = 0x6d6f;
+
+// The entry's chunks: the whole of it, cut at the restart points its central
+// directory record lists (each a 32-bit compressed and uncompressed offset, both
+// rising, inside the entry).
+juce::Result readRestartPoints (ZipArchive::Entry& entry, const uint8_t* extra, size_t extraLength)
+{
+    ZipArchive::Chunk chunk;
+
+    for (size_t pos = 0; pos + 4 <= extraLength;)
+    {
+        const auto id = read16 (extra + pos), length = read16 (extra + pos + 2);
+
+        if (pos + 4 + length > extraLength)
+            return fail ("extra field out of bounds in " + entry.name);
+
+        if (id == restartPointsField)
+        {
+            if (entry.method != 8 || length % 8 != 0)
+                return fail ("bad restart points in " + entry.name);
+
+            for (size_t point = pos + 4; point < pos + 4 + length; point += 8)
+            {
+                const auto compressed = read32 (extra + point), uncompressed = read32 (extra + point + 4);
+
+                if (compressed <= chunk.compressedBegin || compressed >= entry.compressedSize || uncompressed <= chunk.begin
+                    || uncompressed >= entry.size)
+                    return fail ("bad restart points in " + entry.name);
+
+                chunk.compressedEnd = compressed;
+                chunk.end = uncompressed;
+                entry.chunks.push_back (chunk);
+                chunk = { compressed, 0, uncompressed, 0 };
+            }
+        }
+
+        pos += 4 + length;
+    }
+
+    chunk.compressedEnd = entry.compressedSize;
+    chunk.end = entry.size;
+    entry.chunks.push_back (chunk);
+    return juce::Result::ok();
+}
 } // namespace
 
 juce::Result ZipArchive::open (const void* archive, size_t archiveSize)
@@ -123,6 +169,10 @@ juce::Result ZipArchive::open (const void* archive, size_t archiveSize)
             return fail ("local header differs from the directory: " + entry.name);
 
         entry.data = base + dataOffset;
+
+        if (const auto chunked = readRestartPoints (entry, p + directoryHeaderSize + nameLength, extraLength); chunked.failed())
+            return chunked;
+
         spans.push_back ({ localOffset, dataOffset + entry.compressedSize });
         entries.push_back (std::move (entry));
         p += directoryHeaderSize + nameLength + extraLength + commentLength;
@@ -198,6 +248,54 @@ bool InflateBuffer::resize (size_t size)
 
     used = size;
     return true;
+}
+
+juce::Result EntryInflater::inflate (const ZipArchive::Entry& entry, const ZipArchive::Chunk& chunk, InflateBuffer& output,
+                                     const uint8_t*& bytes, uint32_t& crc)
+{
+    const auto size = chunk.end - chunk.begin;
+
+    if (entry.method == 0)
+    {
+        bytes = entry.data + chunk.begin;
+    }
+    else
+    {
+        if (! output.resize (juce::jmax ((size_t) 1, size)))
+            return juce::Result::fail ("Out of memory for " + entry.name);
+
+        const auto* input = entry.data + chunk.compressedBegin;
+        auto inputSize = chunk.compressedEnd - chunk.compressedBegin;
+
+        // A chunk before a restart point ends its blocks where the next chunk's start,
+        // not with a final block: one is added (fixed codes, end of block: 03 00), so it
+        // is a whole deflate stream.
+        if (chunk.compressedEnd != entry.compressedSize)
+        {
+            completed.assign (input, input + inputSize);
+            completed.push_back (0x03);
+            completed.push_back (0x00);
+            input = completed.data();
+            inputSize = completed.size();
+        }
+
+        size_t actual = 0;
+
+        if (decompressor == nullptr
+            || libdeflate_deflate_decompress (decompressor, input, inputSize, output.data(), size, &actual) != LIBDEFLATE_SUCCESS
+            || actual != size)
+            return fail ("cannot inflate " + entry.name);
+
+        bytes = output.data();
+    }
+
+    crc = libdeflate_crc32 (0, bytes, size);
+    return juce::Result::ok();
+}
+
+uint32_t combineCrc32 (uint32_t first, uint32_t second, size_t secondSize)
+{
+    return (uint32_t)::crc32_combine (first, second, (z_off_t) secondSize);
 }
 
 juce::Result EntryInflater::inflate (const ZipArchive::Entry& entry, InflateBuffer& output)

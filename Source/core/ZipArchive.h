@@ -8,9 +8,21 @@
 // A strict reader for the payload archives: the central directory of an archive
 // held in memory, every offset and size bounds-checked. Methods 0 (stored) and
 // 8 (deflated) only; no zip64, no encryption, no data descriptors needed.
+//
+// A deflated entry may list restart points in an extra field of the central
+// directory (ID 0x6d6f, "om", written by the build's packer): places where its
+// deflate stream starts afresh, needing nothing that came before, so the entry can
+// be inflated in chunks, on several cores. Other readers skip the field.
 class ZipArchive
 {
 public:
+    // A piece of an entry that inflates on its own: its compressed and uncompressed
+    // byte ranges within the entry.
+    struct Chunk
+    {
+        size_t compressedBegin = 0, compressedEnd = 0, begin = 0, end = 0;
+    };
+
     struct Entry
     {
         juce::String name;
@@ -22,6 +34,7 @@ public:
         uint32_t compressedSize = 0;
         uint32_t size = 0;
         const uint8_t* data = nullptr; // the compressed bytes, inside the archive
+        std::vector<Chunk> chunks;     // the whole entry, cut at its restart points
     };
 
     // Reads the directory; a failed result when anything is out of bounds or unsupported.
@@ -66,7 +79,17 @@ public:
 
     juce::Result inflate (const ZipArchive::Entry& entry, InflateBuffer& output);
 
+    // One chunk of an entry: its bytes, checked to be as many as the chunk says, and
+    // their CRC-32 (a chunk's own, for combining with the others'). A stored entry's
+    // bytes are the archive's own; a deflated one's are inflated into output.
+    juce::Result inflate (const ZipArchive::Entry& entry, const ZipArchive::Chunk& chunk, InflateBuffer& output, const uint8_t*& bytes,
+                          uint32_t& crc);
+
 private:
     struct libdeflate_decompressor* decompressor;
+    std::vector<uint8_t> completed; // a chunk that ends at a restart point, with a final block added
     JUCE_DECLARE_NON_COPYABLE (EntryInflater)
 };
+
+// The CRC-32 of two pieces one after the other, from each piece's own.
+uint32_t combineCrc32 (uint32_t first, uint32_t second, size_t secondSize);

@@ -394,7 +394,8 @@ juce::File bundleAside (const juce::File& bundle)
 void crashAtEveryCall (const juce::String& arguments, const juce::String& straceOptions, const std::vector<int>& formats,
                        const std::vector<juce::File>& bundles, const std::function<void()>& makeOldInstall)
 {
-    const juce::StringArray calls { "unlink", "unlinkat", "rmdir", "mkdir", "mkdirat", "openat", "write", "fsync", "rename", "renameat2" };
+    const juce::StringArray calls { "unlink", "unlinkat", "rmdir", "mkdir",  "mkdirat",  "openat",
+                                    "write",  "pwrite64", "fsync", "rename", "renameat2" };
     std::vector<std::map<juce::String, juce::String>> old, expectedNew;
 
     auto reset = [&]
@@ -661,33 +662,42 @@ TEST (Installer, ADanglingLinkAtTheBundlePathIsPresentAndRemovable)
 }
 
 // Where a file system refuses direct writes (some FUSE and network file systems),
-// a large library is written the ordinary way.
+// a large library is written the ordinary way: whether it refuses the direct
+// opening of the file or the first direct write. (The run is kept to one thread,
+// the system refusing it any other, so its calls come in one order.)
 TEST (Installer, WritesLargeLibrariesWhereDirectWritesAreRefused)
 {
     ZipArchive zip;
     ASSERT_TRUE (zip.open (archives[0].data, archives[0].size).wasOk());
     ASSERT_GT (zip.getEntries()[3].size, 1u << 20) << "the VST3 library is large enough to be written directly";
+    const auto oneThread = strace + "-e inject=clone3:error=EAGAIN ";
 
-    // Which of the run's writes is the library's, the first large one.
+    // Which of the run's calls are the library's direct opening and first direct write.
     TemporaryFolder probe;
-    const auto log = probe.folder.getChildFile ("writes.log");
-    ASSERT_EQ (runShell (strace + "-o " + log.getFullPathName().quoted() + " -e trace=write " + driver + " install 0 "
+    const auto log = probe.folder.getChildFile ("calls.log");
+    ASSERT_EQ (runShell (oneThread + "-o " + log.getFullPathName().quoted() + " -e trace=openat,pwrite64,clone3 " + driver + " install 0 "
                          + probe.folder.getChildFile ("vst3").getFullPathName().quoted()),
                0);
-    int libraryWrite = 0, writes = 0;
+    int directOpen = 0, directWrite = 0, opens = 0, writes = 0;
 
     for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.contains (" write(") && ++writes > 0 && libraryWrite == 0
+    {
+        if (line.contains (" openat(") && ++opens > 0 && directOpen == 0 && line.contains ("O_DIRECT"))
+            directOpen = opens;
+
+        if (line.contains (" pwrite64(") && ++writes > 0 && directWrite == 0
             && line.fromLastOccurrenceOf ("= ", false, false).getLargeIntValue() >= (1 << 20))
-            libraryWrite = writes;
+            directWrite = writes;
+    }
 
-    ASSERT_GT (libraryWrite, 0);
+    ASSERT_GT (directOpen, 0);
+    ASSERT_GT (directWrite, 0);
 
-    for (const auto& refusal :
-         { "-e inject=write:error=EINVAL:when=" + juce::String (libraryWrite) + " ", juce::String ("-e inject=fcntl:error=EINVAL ") })
+    for (const auto& refusal : { "-e inject=openat:error=EINVAL:when=" + juce::String (directOpen) + " ",
+                                 "-e inject=pwrite64:error=EINVAL:when=" + juce::String (directWrite) + " " })
     {
         TemporaryFolder root;
-        EXPECT_EQ (runShell (strace + refusal + "-o /dev/null " + driver + " install 0 " + root.folder.getFullPathName().quoted()), 0)
+        EXPECT_EQ (runShell (oneThread + refusal + "-o /dev/null " + driver + " install 0 " + root.folder.getFullPathName().quoted()), 0)
             << refusal;
         EXPECT_EQ (snapshot (bundleIn (root.folder, 0)), expectedBundle (0)) << refusal;
     }
