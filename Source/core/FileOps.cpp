@@ -48,13 +48,14 @@ Result failure (const juce::String& what, const juce::File& path, int error)
 
 namespace
 {
-    // Writes data from written on to the end; false, with errno set and written telling
-    // how far it got, when a write fails or writes nothing.
-    bool writeSome (int fd, const char* data, size_t size, size_t& written)
+    // Writes all of data, at offset (at the descriptor's own position when negative);
+    // false, with errno set, when a write fails or writes nothing.
+    bool writeFrom (int fd, const char* data, size_t size, off_t offset)
     {
-        while (written < size)
+        for (size_t written = 0; written < size;)
         {
-            const auto n = ::write (fd, data + written, size - written);
+            const auto n = offset < 0 ? ::write (fd, data + written, size - written)
+                                      : ::pwrite (fd, data + written, size - written, offset + (off_t) written);
 
             if (n < 0 && errno == EINTR)
                 continue;
@@ -72,33 +73,11 @@ namespace
     }
 } // namespace
 
-bool writeAll (int fd, const void* data, size_t size)
-{
-    size_t written = 0;
-    return writeSome (fd, static_cast<const char*> (data), size, written);
-}
+bool writeAll (int fd, const void* data, size_t size) { return writeFrom (fd, static_cast<const char*> (data), size, -1); }
 
 bool writeAllAt (int fd, const void* data, size_t size, off_t offset)
 {
-    const auto* bytes = static_cast<const char*> (data);
-
-    for (size_t written = 0; written < size;)
-    {
-        const auto n = ::pwrite (fd, bytes + written, size - written, offset + (off_t) written);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        if (n == 0)
-            errno = ENOSPC;
-
-        if (n <= 0)
-            return false;
-
-        written += (size_t) n;
-    }
-
-    return true;
+    return writeFrom (fd, static_cast<const char*> (data), size, offset);
 }
 
 bool makeFolder (const juce::File& folder)
@@ -106,67 +85,22 @@ bool makeFolder (const juce::File& folder)
     return ::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory());
 }
 
-OutputFile::~OutputFile()
-{
-    if (fd >= 0)
-        ::close (fd);
-}
-
-Result OutputFile::create (const juce::File& file, int mode)
-{
-    path = file;
-    fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
-    return fd >= 0 ? Result::ok() : failure ("cannot create", file, errno);
-}
-
-Result OutputFile::write (const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const char*> (data);
-    size_t written = 0;
-
-    // A large write from page-aligned memory goes straight to the disk: filling the
-    // page cache with tens of megabytes costs more than the device takes to store
-    // them, and the flush afterwards has less to do. The unaligned tail, and any
-    // file system that refuses direct writes, take the ordinary way.
-    constexpr size_t directBlock = 4096, directThreshold = 1 << 20;
-    const auto flags = ::fcntl (fd, F_GETFL);
-
-    if (size >= directThreshold && reinterpret_cast<uintptr_t> (data) % directBlock == 0 && flags >= 0
-        && ::fcntl (fd, F_SETFL, flags | O_DIRECT) == 0)
-    {
-        const auto directOk = writeSome (fd, bytes, size & ~(directBlock - 1), written);
-        const auto error = errno;
-        ::fcntl (fd, F_SETFL, flags);
-
-        if (! directOk && error != EINVAL)
-            return failure ("cannot write", path, error);
-    }
-
-    return writeSome (fd, bytes, size, written) ? Result::ok() : failure ("cannot write", path, errno);
-}
-
-Result OutputFile::flushAndClose()
-{
-    const auto synced = ::fsync (fd) == 0;
-    const auto error = errno;
-    const auto closed = ::close (fd) == 0;
-    fd = -1;
-
-    if (! synced)
-        return failure ("cannot flush", path, error);
-
-    return closed ? Result::ok() : failure ("cannot write", path, errno);
-}
-
 Result writeFileDurably (const juce::File& file, const void* data, size_t size)
 {
-    OutputFile output;
-    auto result = output.create (file);
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
 
-    if (result.wasOk())
-        result = output.write (data, size);
+    if (fd < 0)
+        return failure ("cannot create", file, errno);
 
-    return result.wasOk() ? output.flushAndClose() : result;
+    auto result = writeAll (fd, data, size) ? Result::ok() : failure ("cannot write", file, errno);
+
+    if (result.wasOk() && ::fsync (fd) != 0)
+        result = failure ("cannot flush", file, errno);
+
+    if (::close (fd) != 0 && result.wasOk())
+        result = failure ("cannot write", file, errno);
+
+    return result;
 }
 
 Result syncFolder (const juce::File& folder)

@@ -56,25 +56,6 @@ bool writeAll (int fd, const void* data, size_t size);
 // several threads may write one file).
 bool writeAllAt (int fd, const void* data, size_t size, off_t offset);
 
-// A new file written and then flushed to disk, in steps, so a caller can let go
-// of its data before the flush. Closed on destruction; a partial file stays.
-class OutputFile
-{
-public:
-    OutputFile() = default;
-    ~OutputFile();
-
-    // Creates (or truncates) the file with the mode less the umask; never follows a link.
-    Result create (const juce::File& file, int mode = 0644);
-    Result write (const void* data, size_t size);
-    Result flushAndClose();
-
-private:
-    juce::File path;
-    int fd = -1;
-    JUCE_DECLARE_NON_COPYABLE (OutputFile)
-};
-
 // Creates (or truncates) a file, writes the bytes and flushes them to disk.
 Result writeFileDurably (const juce::File& file, const void* data, size_t size);
 
