@@ -4,22 +4,30 @@
 //   bsdtar         bsdtar -xf of each archive
 //   bsdtar+fsync   the same, then an fsync of every file and folder (our durability)
 //   floor          the unpacked tree copied from memory (tmpfs), every file and folder fsynced
+//   direct floor   the unpacked tree written from memory with the pass's own writes:
+//                  4 MiB pieces, direct where aligned, every file and folder fsynced
 // Every run is a shell command; the previous output is removed and flushed, and the
-// disk given a moment to settle, outside the timing, for every contender alike. One warm-up round is discarded; then each
-// round times the pass and each peer back to back, in alternating order, and the
-// medians, minima and maxima of the paired ratios are printed, with the peak
-// private (anonymous) memory of one pass. Build with -DOM_FULL_PAYLOAD=ON for the
-// product's real sizes.
+// disk given a moment to settle, outside the timing, for every contender alike. One
+// warm-up round is discarded; then each round times the pass and each peer back to
+// back, in alternating order, and the medians, minima and maxima of the paired
+// ratios are printed. Given archive folders of larger payloads (scripts/bench makes
+// them at two and four times the size), the pass's time on each is paired the same
+// way with its time on the product's, and the peak private (anonymous) memory of
+// one pass is measured on each. Build with -DOM_FULL_PAYLOAD=ON for the product's
+// real sizes.
 //
-// usage: om_bench_install [rounds, at least 9; default 11]
-//        om_bench_install --pass <home>    (one pass: what each timed run of ours executes)
+// usage: om_bench_install [ROUNDS, at least 9; default 11] [NAME=ARCHIVE_FOLDER...]
+//        om_bench_install --pass HOME [ARCHIVE_FOLDER]   (one pass: what each timed run of ours executes)
+//        om_bench_install --write-tree TREE FOLDER       (the direct floor)
 #include "BinaryData.h"
+#include "FileOps.h"
 #include "Installer.h"
 #include "Spread.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -87,20 +95,141 @@ double peakAnonymousMemory (pid_t pid)
     }
 }
 
-int onePass (const juce::File& home)
+// One pass, spawned directly, so the process sampled is the pass itself.
+pid_t spawnPass (const juce::File& home, const juce::File& archiveFolder)
 {
+    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto homePath = home.getFullPathName(), archives = archiveFolder.getFullPathName();
+    const char* arguments[] = { exe.toRawUTF8(), "--pass", homePath.toRawUTF8(),
+                                archiveFolder == juce::File() ? nullptr : archives.toRawUTF8(), nullptr };
+    pid_t pid = 0;
+    ::posix_spawn (&pid, exe.toRawUTF8(), nullptr, nullptr, const_cast<char**> (arguments), environ);
+    return pid;
+}
+
+// One pass, with the archives the program carries or, given a folder, its vst3.zip,
+// clap.zip and lv2.zip, mapped from the files as the program's own are.
+int onePass (const juce::File& home, const juce::File& archiveFolder)
+{
+    auto archives = Installer::embeddedArchives();
+    std::vector<std::unique_ptr<juce::MemoryMappedFile>> mapped;
+
+    if (archiveFolder != juce::File())
+    {
+        for (size_t format = 0; format < (size_t) numFormats; ++format)
+        {
+            mapped.push_back (std::make_unique<juce::MemoryMappedFile> (
+                archiveFolder.getChildFile (format_extensions[(int) format].substring (1) + ".zip"), juce::MemoryMappedFile::readOnly));
+            archives[format] = { mapped.back()->getData(), mapped.back()->getSize() };
+        }
+    }
+
     std::array<bool, numFormats> selected { true, true, true };
-    return Installer::runPass (selected, false, Settings::defaultInstallFolders (home), "Halcyra", Installer::embeddedArchives())
-               .succeeded()
-        ? 0
-        : 1;
+    return Installer::runPass (selected, false, Settings::defaultInstallFolders (home), "Halcyra", archives).succeeded() ? 0 : 1;
+}
+
+// The direct floor: every file of the tree written anew from its memory (tmpfs,
+// mapped), as the pass writes, each flushed, then every folder.
+int writeTree (const juce::File& tree, const juce::File& folder)
+{
+    constexpr size_t piece = 4 << 20, block = 4096;
+    std::vector<juce::File> folders { folder };
+
+    for (const auto& entry : juce::RangedDirectoryIterator (tree, true, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto target = folder.getChildFile (entry.getFile().getRelativePathFrom (tree));
+
+        if (entry.isDirectory())
+        {
+            target.createDirectory();
+            folders.push_back (target);
+            continue;
+        }
+
+        const juce::MemoryMappedFile source (entry.getFile(), juce::MemoryMappedFile::readOnly);
+        const auto* bytes = static_cast<const char*> (source.getData());
+        const auto path = target.getFullPathName().toRawUTF8();
+        const int fd = ::open (path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int direct = ::open (path, O_WRONLY | O_CLOEXEC | O_DIRECT);
+
+        for (size_t at = 0; at < source.getSize(); at += piece)
+        {
+            const auto size = std::min (piece, source.getSize() - at), aligned = size >= (1 << 20) ? size & ~(block - 1) : 0;
+
+            if ((aligned > 0 && ! FileOps::writeAllAt (direct, bytes + at, aligned, (off_t) at))
+                || ! FileOps::writeAllAt (fd, bytes + at + aligned, size - aligned, (off_t) (at + aligned)))
+                return 1;
+        }
+
+        if (::fsync (fd) != 0)
+            return 1;
+
+        ::close (direct);
+        ::close (fd);
+    }
+
+    for (const auto& made : folders)
+        if (FileOps::syncFolder (made).failed())
+            return 1;
+
+    return 0;
+}
+
+// Times of the pass on the product's archives and on larger ones, paired, and the
+// peak private memory of one pass on each.
+void measureScaling (const std::vector<std::pair<juce::String, juce::File>>& payloads, int rounds, const juce::File& scratch,
+                     const juce::String& self)
+{
+    std::vector<std::vector<double>> times (payloads.size()), ratios (payloads.size());
+    const auto output = scratch.getChildFile ("scaled");
+
+    for (int round = 0; round <= rounds; ++round)
+    {
+        // Each payload in turn, the order reversed every other round.
+        std::vector<double> these (payloads.size());
+
+        for (size_t i = 0; i < payloads.size(); ++i)
+        {
+            const auto which = round % 2 == 0 ? i : payloads.size() - 1 - i;
+            these[which] = timeRun ({ "pass", self + " --pass %DIR% " + payloads[which].second.getFullPathName().quoted() }, output);
+        }
+
+        if (round == 0)
+            continue; // warm-up
+
+        for (size_t i = 0; i < payloads.size(); ++i)
+        {
+            times[i].push_back (these[i]);
+            ratios[i].push_back (these[i] / these[0]);
+        }
+    }
+
+    std::printf ("\npayload   archives   pass time, median (min, max)    / the 1x pass, median (min, max)   peak private memory\n");
+
+    for (size_t i = 0; i < payloads.size(); ++i)
+    {
+        juce::int64 bytes = 0;
+
+        for (const auto* name : { "vst3.zip", "clap.zip", "lv2.zip" })
+            bytes += payloads[i].second.getChildFile (name).getSize();
+
+        const auto time = spread (times[i]), ratio = spread (ratios[i]);
+        output.deleteRecursively();
+        const auto memory = peakAnonymousMemory (spawnPass (output, payloads[i].second));
+        std::printf ("%-8s %6.1f MB   %.3f s (%.3f, %.3f)         %.2f (%.2f, %.2f), n %zu            %.1f MiB\n",
+                     payloads[i].first.toRawUTF8(), (double) bytes / 1.0e6, time.median, time.low, time.high, ratio.median, ratio.low,
+                     ratio.high, ratios[i].size(), memory);
+    }
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc == 3 && juce::String (argv[1]) == "--pass")
-        return onePass (juce::File (argv[2]));
+    if ((argc == 3 || argc == 4) && juce::String (argv[1]) == "--pass")
+        return onePass (juce::File (argv[2]), argc == 4 ? juce::File (argv[3]) : juce::File());
+
+    if (argc == 4 && juce::String (argv[1]) == "--write-tree")
+        return writeTree (juce::File (argv[2]), juce::File (argv[3]));
 
     const int rounds = std::max (9, argc > 1 ? std::atoi (argv[1]) : 11);
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("om_bench_install");
@@ -136,6 +265,7 @@ int main (int argc, char** argv)
         { "bsdtar", eachArchive + "bsdtar -xf \"$a\" -C %DIR%; done" },
         { "bsdtar+fsync", eachArchive + "bsdtar -xf \"$a\" -C %DIR%; done" + fsyncAll },
         { "floor", "cp -r " + tree.getFullPathName().quoted() + "/. %DIR%" + fsyncAll },
+        { "direct floor", self + " --write-tree " + tree.getFullPathName().quoted() + " %DIR%" },
     };
 
     std::printf ("payload: %.1f MB of archives; %d rounds after one warm-up round\n",
@@ -182,14 +312,18 @@ int main (int argc, char** argv)
                      peers[p].name, time.median, time.low, time.high, peers[p].name, ratio.median, ratio.low, ratio.high, ratios[p].size());
     }
 
-    // Spawned directly, so the process sampled is the pass itself.
     a.deleteRecursively();
-    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    const auto home = a.getFullPathName();
-    const char* passArguments[] = { exe.toRawUTF8(), "--pass", home.toRawUTF8(), nullptr };
-    pid_t pid = 0;
-    ::posix_spawn (&pid, exe.toRawUTF8(), nullptr, nullptr, const_cast<char**> (passArguments), environ);
-    std::printf ("\npeak private (anonymous) memory of one pass: %.1f MiB\n", peakAnonymousMemory (pid));
+    std::printf ("\npeak private (anonymous) memory of one pass: %.1f MiB\n", peakAnonymousMemory (spawnPass (a, {})));
+
+    // Larger payloads, named on the command line.
+    std::vector<std::pair<juce::String, juce::File>> payloads;
+
+    for (int i = 2; i < argc; ++i)
+        payloads.emplace_back (juce::String (argv[i]).upToFirstOccurrenceOf ("=", false, false),
+                               juce::File (juce::String (argv[i]).fromFirstOccurrenceOf ("=", false, false)));
+
+    if (payloads.size() > 1)
+        measureScaling (payloads, rounds, scratch, self);
 
     scratch.deleteRecursively();
     tree.deleteRecursively();

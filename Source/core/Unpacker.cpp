@@ -106,7 +106,7 @@ Unpacker::~Unpacker()
         thread.join();
 }
 
-unsigned Unpacker::workersForThisMachine() { return juce::jlimit (2u, 9u, std::thread::hardware_concurrency() + 1); }
+unsigned Unpacker::workersForThisMachine() { return juce::jlimit (2u, 8u, 2 * std::thread::hardware_concurrency()); }
 
 void Unpacker::work()
 {

@@ -23,8 +23,9 @@ public:
     explicit Unpacker (unsigned workers);
     ~Unpacker();
 
-    // The workers a pass uses: one for each core and one more, so the cores inflate
-    // while a worker waits for the disk.
+    // The workers a pass uses: two for each core (at most eight), so the cores
+    // inflate while workers wait for the disk (a chunk takes about as long to write
+    // as to inflate).
     static unsigned workersForThisMachine();
 
     // Every entry of the archive, under payload. On failure the files are left as
