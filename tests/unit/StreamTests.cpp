@@ -110,7 +110,7 @@ TEST (Stream, ALargeFileIsInflatedOnSeveralWorkers)
     std::set<juce::String> writers;
 
     for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-        if (line.contains ("pwrite64(") && line.contains (" = 1048576"))
+        if (line.contains ("pwrite64") && line.contains (" = 1048576")) // whole, or resumed after another thread's call
             writers.insert (line.upToFirstOccurrenceOf (" ", false, false));
 
     EXPECT_GE (writers.size(), 2u) << log.loadFileAsString().substring (0, 2000);
