@@ -68,6 +68,38 @@ namespace
         return true;
     }
 
+    // Whether every "&" begins a reference that is whole: "&name;", "&#123;" or "&#x7b;".
+    bool referencesAreWhole (const juce::String& text)
+    {
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            if (*p != '&')
+                continue;
+
+            auto q = p + 1;
+            const bool numeric = *q == '#';
+            const bool hex = numeric && (q[1] == 'x' || q[1] == 'X');
+            q += hex ? 2 : numeric ? 1 : 0;
+            int length = 0;
+
+            for (; ! q.isEmpty() && *q != ';'; ++q, ++length)
+            {
+                const auto c = *q;
+                const bool allowed = hex ? juce::CharacterFunctions::getHexDigitValue (c) >= 0
+                    : numeric            ? juce::CharacterFunctions::isDigit (c)
+                                         : juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == ':' || c == '-' || c == '.';
+
+                if (! allowed)
+                    return false;
+            }
+
+            if (q.isEmpty() || length == 0)
+                return false;
+        }
+
+        return true;
+    }
+
     // UTF-8, with or without a byte-order mark, or UTF-16 with one; no NUL anywhere.
     bool decode (const uint8_t* bytes, size_t size, juce::String& text)
     {
@@ -153,6 +185,11 @@ std::unique_ptr<juce::XmlElement> parseSettingsText (const void* data, size_t si
 
     if (text.retainCharacters ("<").length() > maxMarkup)
         return refuse ("it holds far more markup than a settings file has");
+
+    // The framework's parser reads past the end of a document that ends inside a
+    // character reference ("&#x"); every "&" must begin a whole reference.
+    if (! referencesAreWhole (text))
+        return refuse ("it holds an \"&\" that begins no whole reference (write \"&amp;\" for \"&\")");
 
     // The framework's parser loops forever on a processing instruction inside an
     // element; the maker's installers write none but the XML declaration.

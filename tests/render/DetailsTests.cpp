@@ -156,7 +156,9 @@ TEST (Details, AnUnreadableSettingsFileIsToldAtStart)
     click (page, "DETAILS");
     ASSERT_NE (page.detailsPanel, nullptr);
     const auto details = page.detailsPanel->getText();
-    EXPECT_TRUE (details.startsWith ("The settings file " + file.getFullPathName() + " could not be read: it is not well-formed XML"))
+    EXPECT_TRUE (details.startsWith ("The settings file " + file.getFullPathName()
+                                     + " could not be read: it holds an \"&\" that begins no "
+                                       "whole reference (write \"&amp;\" for \"&\")."))
         << details;
     const auto image = render (page);
     saveArtefact (image, "details-unreadable-settings-600");

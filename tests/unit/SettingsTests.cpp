@@ -120,8 +120,12 @@ TEST (Settings, UnreadableFilesGiveTheDefaultsAndStayAsTheyAre)
         { deep, "it is larger than" },
         { juce::String::repeatedString ("<a/>", 100), "it holds far more markup than a settings file has" },
         { settingsWith ("VST3_Path=\"/tmp/x\" Padding=\"" + juce::String::repeatedString ("p", 70000) + "\""), "it is larger than" },
-        // Found by fuzzing: the framework's parser never returns from these.
+        // Found by fuzzing: the framework's parser never returns from the first, and
+        // reads past the end of the second.
         { "<r VST3_Path=\"/tmp/x\"><?x?>a</r>", "it holds a processing instruction" },
+        { "\n<Pl>&#x", "it holds an \"&\" that begins no whole reference" },
+        // A hand-editing mistake: a bare "&" in a path.
+        { settingsWith ("VST3_Path=\"/tmp/x & y\""), "it holds an \"&\" that begins no whole reference" },
     };
 
     for (const auto& [text, why] : bad)
