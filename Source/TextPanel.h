@@ -1,39 +1,85 @@
 #pragma once
 
+#include "ClickableArea.h"
+#include "CloseMark.h"
 #include "Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// What the panels that show a text share (the licence agreement, the details of a
-// failure): a title at the top left, and the text in a scrolling, word-wrapped area
-// below it that merges with the panel.
-namespace TextPanel
+// A panel that shows a text, laid over the whole page (the licence agreement, the
+// details of a failure): a title at the top left, the text in a scrolling,
+// word-wrapped area below it that merges with the panel, and a close mark.
+// Closing takes the panel off the page; its owner keeps it.
+class TextPanel
+    : public juce::Component
+    , public juce::Button::Listener
 {
-// In units of scale.
-constexpr float titleX = 4.0f, titleBaseline = 6.0f, titleHeight = 4.0f;
-inline const juce::Rectangle<float> textArea { 4.0f, 12.0f, 92.0f, 80.0f };
+public:
+    float scale = 9.0f;
+    bool focusMarkVisible = false;
 
-inline std::unique_ptr<juce::TextEditor> makeTextArea (juce::Component& panel, const juce::String& text, const juce::String& title)
-{
-    auto editor = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
-    panel.addAndMakeVisible (*editor);
-    editor->setMultiLine (true, true);
-    editor->setText (text, true);
-    editor->applyColourToAllText (colorLight2, true);
-    editor->setColour (juce::TextEditor::outlineColourId, colorDark1);
-    editor->setColour (juce::TextEditor::focusedOutlineColourId, colorDark1);
-    editor->moveCaretToTop (false);
-    editor->setEscapeAndReturnKeysConsumed (false); // Escape closes the panel
-    editor->setTitle (title);
-    return editor;
-}
+    TextPanel (const juce::String& title, const juce::String& text, const juce::String& areaTitle, const juce::String& closeHelp)
+        : panelTitle (title)
+    {
+        textArea = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
+        addAndMakeVisible (*textArea);
+        textArea->setMultiLine (true, true);
+        textArea->setText (text, true);
+        textArea->applyColourToAllText (colorLight2, true);
+        textArea->setColour (juce::TextEditor::outlineColourId, colorDark1);
+        textArea->setColour (juce::TextEditor::focusedOutlineColourId, colorDark1);
+        textArea->moveCaretToTop (false);
+        textArea->setEscapeAndReturnKeysConsumed (false); // Escape closes the panel
+        textArea->setTitle (areaTitle);
+        closeButton = makeTransparentButton (*this, *this, "X", "Close", closeHelp);
+    }
 
-inline void drawTitle (juce::Graphics& g, const juce::String& title, float scale)
-{
-    g.setColour (colorLight1);
-    g.setFont (titleHeight * scale);
-    g.drawSingleLineText (title, (int) (titleX * scale), (int) (titleBaseline * scale));
-}
+    ~TextPanel() override = default;
 
-inline juce::Rectangle<int> textAreaBounds (float scale) { return (textArea * scale).toNearestInt(); }
-} // namespace TextPanel
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (colorDark1);
+        g.setColour (colorLight1);
+        g.setFont (titleHeight * scale);
+        g.drawSingleLineText (panelTitle, (int) (titleX * scale), (int) (titleBaseline * scale));
+        drawCloseMark (g, *closeButton, scale);
+    }
+
+    void paintOverChildren (juce::Graphics& g) override { drawFocusMarkOnFocused (g, focusOrder(), focusMarkVisible, scale); }
+
+    void resized() override
+    {
+        textArea->setBounds ((textAreaBounds * scale).toNearestInt());
+        closeButton->setBounds (closeButtonBounds (scale));
+    }
+
+    void buttonClicked (juce::Button*) override
+    {
+        if (auto* parent = getParentComponent())
+            parent->removeChildComponent (this);
+    }
+
+    // The controls Tab moves through while the panel is open; the first takes the focus.
+    std::vector<juce::Component*> focusOrder() const { return { textArea.get(), closeButton.get() }; }
+
+    void takeFocus (bool markVisible)
+    {
+        focusMarkVisible = markVisible;
+        textArea->grabKeyboardFocus();
+    }
+
+    juce::String getText() const { return textArea->getText(); }
+
+protected:
+    std::unique_ptr<juce::TextEditor> textArea;
+
+private:
+    // In units of scale.
+    static constexpr float titleX = 4.0f, titleBaseline = 6.0f, titleHeight = 4.0f;
+    static inline const juce::Rectangle<float> textAreaBounds { 4.0f, 12.0f, 92.0f, 80.0f };
+
+    juce::String panelTitle;
+    std::unique_ptr<juce::TextButton> closeButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextPanel)
+};
