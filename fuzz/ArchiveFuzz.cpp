@@ -1,6 +1,6 @@
 // The archive reader on any bytes: the directory with its restart points, the
-// layout check, and the inflating and CRC check of every entry small enough to
-// hold, whole and chunk by chunk.
+// layout check, and the inflating of every entry small enough to hold, chunk by
+// chunk, with its CRC-32 joined from the chunks'.
 #include "ZipArchive.h"
 
 #include <cstddef>
@@ -24,7 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (entry.isFolder || entry.size > (1u << 20))
             continue;
 
-        inflater.inflate (entry, buffer);
         uint32_t crc = 0;
 
         for (const auto& chunk : entry.chunks)

@@ -224,7 +224,7 @@ InflateBuffer::~InflateBuffer()
         ::munmap (region, capacity);
 }
 
-bool InflateBuffer::resize (size_t size)
+bool InflateBuffer::reserve (size_t size)
 {
     if (size > capacity)
     {
@@ -238,7 +238,7 @@ bool InflateBuffer::resize (size_t size)
         if (region == MAP_FAILED)
         {
             region = nullptr;
-            capacity = used = 0;
+            capacity = 0;
             return false;
         }
 
@@ -246,7 +246,6 @@ bool InflateBuffer::resize (size_t size)
         capacity = rounded;
     }
 
-    used = size;
     return true;
 }
 
@@ -261,7 +260,7 @@ juce::Result EntryInflater::inflate (const ZipArchive::Entry& entry, const ZipAr
     }
     else
     {
-        if (! output.resize (juce::jmax ((size_t) 1, size)))
+        if (! output.reserve (juce::jmax ((size_t) 1, size)))
             return juce::Result::fail ("Out of memory for " + entry.name);
 
         const auto* input = entry.data + chunk.compressedBegin;
@@ -296,30 +295,4 @@ juce::Result EntryInflater::inflate (const ZipArchive::Entry& entry, const ZipAr
 uint32_t combineCrc32 (uint32_t first, uint32_t second, size_t secondSize)
 {
     return (uint32_t)::crc32_combine (first, second, (z_off_t) secondSize);
-}
-
-juce::Result EntryInflater::inflate (const ZipArchive::Entry& entry, InflateBuffer& output)
-{
-    if (! output.resize (entry.size))
-        return juce::Result::fail ("Out of memory for " + entry.name);
-
-    if (entry.method == 0)
-    {
-        std::copy (entry.data, entry.data + entry.size, output.data());
-    }
-    else
-    {
-        size_t actual = 0;
-
-        if (decompressor == nullptr
-            || libdeflate_deflate_decompress (decompressor, entry.data, entry.compressedSize, output.data(), output.size(), &actual)
-                != LIBDEFLATE_SUCCESS
-            || actual != entry.size)
-            return fail ("cannot inflate " + entry.name);
-    }
-
-    if (libdeflate_crc32 (0, output.data(), output.size()) != entry.crc32)
-        return fail ("CRC mismatch in " + entry.name);
-
-    return juce::Result::ok();
 }

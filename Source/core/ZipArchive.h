@@ -50,7 +50,7 @@ private:
     std::vector<Entry> entries;
 };
 
-// A reusable output buffer for inflated entries. It asks for huge pages: the first
+// A reusable output buffer for inflated chunks. It asks for huge pages: the first
 // touch of fresh 4 KiB pages costs more than inflating into them.
 class InflateBuffer
 {
@@ -59,25 +59,22 @@ public:
     ~InflateBuffer();
 
     // Makes room for size bytes (keeping the region when it is large enough); false when out of memory.
-    bool resize (size_t size);
+    bool reserve (size_t size);
 
     uint8_t* data() const noexcept { return static_cast<uint8_t*> (region); }
-    size_t size() const noexcept { return used; }
 
 private:
     void* region = nullptr;
-    size_t capacity = 0, used = 0;
+    size_t capacity = 0;
     JUCE_DECLARE_NON_COPYABLE (InflateBuffer)
 };
 
-// Inflates one entry into a reusable buffer and checks its size and CRC-32.
+// Inflates the chunks of entries into a reusable buffer.
 class EntryInflater
 {
 public:
     EntryInflater();
     ~EntryInflater();
-
-    juce::Result inflate (const ZipArchive::Entry& entry, InflateBuffer& output);
 
     // One chunk of an entry: its bytes, checked to be as many as the chunk says, and
     // their CRC-32 (a chunk's own, for combining with the others'). A stored entry's

@@ -52,23 +52,26 @@ std::map<juce::String, juce::String> snapshot (const juce::File& path)
     return result;
 }
 
-// What the archive says the bundle must hold.
+// What the archive says the bundle must hold, as the framework's own zip reader
+// unpacks it.
 std::map<juce::String, juce::String> expectedBundle (int format)
 {
-    ZipArchive zip;
-    EXPECT_TRUE (zip.open (archives[(size_t) format].data, archives[(size_t) format].size).wasOk());
-    EntryInflater inflater;
-    InflateBuffer bytes;
+    juce::ZipFile zip (new juce::MemoryInputStream (archives[(size_t) format].data, archives[(size_t) format].size, false), true);
     std::map<juce::String, juce::String> result;
 
-    for (const auto& entry : zip.getEntries())
+    for (int i = 0; i < zip.getNumEntries(); ++i)
     {
-        if (entry.isFolder)
-            result[entry.name.dropLastCharacters (1)] = "folder";
+        const auto name = zip.getEntry (i)->filename;
+
+        if (name.endsWithChar ('/'))
+            result[name.dropLastCharacters (1)] = "folder";
         else
         {
-            EXPECT_TRUE (inflater.inflate (entry, bytes).wasOk());
-            result[entry.name] = digest (bytes.data(), bytes.size());
+            const std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
+            EXPECT_NE (stream, nullptr);
+            juce::MemoryBlock bytes;
+            stream->readIntoMemoryBlock (bytes);
+            result[name] = digest (bytes.getData(), bytes.getSize());
         }
     }
 
