@@ -228,37 +228,24 @@ void MainComponent::runInstall()
 {
     BackgroundPass::Request request { selected,   uninstallMode, installFolders, folderProblems, productName, Installer::embeddedArchives(),
                                       installLog, lockFolder };
-    const SafePointer<MainComponent> page (this);
+    // Each thing the pass tells, told to the page on the message thread, if the page is still there.
+    const auto toPage = [page = SafePointer<MainComponent> (this)] (auto tell)
+    {
+        return [page, tell] (const auto& news)
+        {
+            juce::MessageManager::callAsync (
+                [page, tell, news]
+                {
+                    if (page != nullptr)
+                        tell (*page, news);
+                });
+        };
+    };
 
-    const auto started = pass.start (
-        std::move (request),
-        [page] (const Installer::PassOutcome& outcome)
-        {
-            juce::MessageManager::callAsync (
-                [page, outcome]
-                {
-                    if (page != nullptr)
-                        page->passFinished (outcome);
-                });
-        },
-        [page] (const juce::File& folder)
-        {
-            juce::MessageManager::callAsync (
-                [page, folder]
-                {
-                    if (page != nullptr)
-                        page->passWaiting (folder);
-                });
-        },
-        [page] (const FileOps::Result& logged)
-        {
-            juce::MessageManager::callAsync (
-                [page, logged]
-                {
-                    if (page != nullptr)
-                        page->lastLogged = logged;
-                });
-        });
+    const auto started = pass.start (std::move (request),
+                                     toPage ([] (MainComponent& p, const Installer::PassOutcome& outcome) { p.passFinished (outcome); }),
+                                     toPage ([] (MainComponent& p, const juce::File& folder) { p.passWaiting (folder); }),
+                                     toPage ([] (MainComponent& p, const FileOps::Result& logged) { p.lastLogged = logged; }));
 
     if (! started)
         return;
@@ -355,14 +342,12 @@ juce::String MainComponent::restingHelp() const
     // The first trouble, its path shortened in the middle until the line fits.
     const juce::String more = " " + juce::String::charToString (0x2014) + " click for details";
     const auto width = (float) helpLabel->getBorderSize().subtractedFrom (helpLabel->getLocalBounds()).getWidth();
-    const auto failed = lastPass.has_value()
-        ? std::find_if (lastPass->formats.begin(), lastPass->formats.end(), [] (const auto& f) { return f.result.failed(); })
-        : std::vector<Installer::FormatOutcome>::const_iterator();
+    const auto* failed = lastPass.has_value() ? lastPass->firstFailure() : nullptr;
     juce::String line;
 
     for (int pathLength = 120; pathLength >= 16; pathLength -= 4)
     {
-        line = lastPass.has_value()
+        line = failed != nullptr
             ? format_names[failed->format] + ": " + Reasons::tell (*failed, passUninstalls, homeFolder, pathLength).cause + more
             : Reasons::settingsTrouble (settingsLocations()) + more;
 
@@ -379,7 +364,7 @@ bool MainComponent::hasDetails() const
         return false;
 
     if (lastPass.has_value())
-        return std::any_of (lastPass->formats.begin(), lastPass->formats.end(), [] (const auto& f) { return f.result.failed(); });
+        return lastPass->firstFailure() != nullptr;
 
     return Reasons::settingsTrouble (settingsLocations()).isNotEmpty();
 }

@@ -270,10 +270,13 @@ FileOps::Result uninstallBundle (const juce::File& bundlePath, const InstallLock
     return lock.result.failed() ? lock.result : uninstall (bundlePath);
 }
 
-bool PassOutcome::succeeded() const
+bool PassOutcome::succeeded() const { return ! formats.empty() && firstFailure() == nullptr; }
+
+const FormatOutcome* PassOutcome::firstFailure() const
 {
-    return ! formats.empty()
-        && std::all_of (formats.begin(), formats.end(), [] (const FormatOutcome& outcome) { return outcome.result.wasOk(); });
+    const auto failed =
+        std::find_if (formats.begin(), formats.end(), [] (const FormatOutcome& outcome) { return outcome.result.failed(); });
+    return failed != formats.end() ? &*failed : nullptr;
 }
 
 namespace

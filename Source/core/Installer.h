@@ -45,6 +45,9 @@ struct PassOutcome
 
     // At least one format was processed and every processed format succeeded.
     bool succeeded() const;
+
+    // The first processed format that failed, or null.
+    const FormatOutcome* firstFailure() const;
 };
 
 // The INSTALL click: processes each selected format (installing, or removing in

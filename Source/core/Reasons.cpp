@@ -23,12 +23,16 @@ namespace
         return user != nullptr ? juce::String (user->pw_name) : "user " + juce::String ((int) info.st_uid);
     }
 
-    // The path itself or the first of its parents that is a link leading nowhere.
-    juce::File danglingLinkIn (juce::File path)
+    // " (owned by root)" after a place of another user's; nothing after one of this user's.
+    juce::String ownedBy (const juce::String& owner) { return owner.isNotEmpty() ? " (owned by " + owner + ")" : juce::String(); }
+
+    // The path itself or the first of its parents for which `is` holds, or none.
+    template <typename Predicate>
+    juce::File firstUpFrom (juce::File path, Predicate is)
     {
         for (;; path = path.getParentDirectory())
         {
-            if (path.isSymbolicLink() && ! path.exists())
+            if (is (path))
                 return path;
 
             if (path == path.getParentDirectory())
@@ -36,17 +40,15 @@ namespace
         }
     }
 
-    // The path itself or the first of its parents that exists and is not a folder.
-    juce::File fileInTheWay (juce::File path)
+    juce::File danglingLinkIn (const juce::File& path)
     {
-        for (;; path = path.getParentDirectory())
-        {
-            if (path.existsAsFile())
-                return path;
+        return firstUpFrom (path, [] (const juce::File& p) { return p.isSymbolicLink() && ! p.exists(); });
+    }
 
-            if (path == path.getParentDirectory())
-                return {};
-        }
+    // What exists and is not a folder where a folder should be.
+    juce::File fileInTheWay (const juce::File& path)
+    {
+        return firstUpFrom (path, [] (const juce::File& p) { return p.existsAsFile(); });
     }
 
     juce::String quotedForShell (const juce::String& text) { return "'" + text.replace ("'", "'\\''") + "'"; }
@@ -112,9 +114,7 @@ Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const ju
             if (FileOps::existsNoFollow (bundle) && (place == bundle || place.isAChildOf (bundle) || place == folder))
             {
                 const auto owner = foreignOwner (bundle);
-                Told told { denied + (uninstallMode ? "remove " : "replace ") + shown (bundle)
-                                + (owner.isNotEmpty() ? " (owned by " + owner + ")" : juce::String()),
-                            {} };
+                Told told { denied + (uninstallMode ? "remove " : "replace ") + shown (bundle) + ownedBy (owner), {} };
 
                 if (owner.isNotEmpty())
                     told.remedy = "It was put there as " + owner + (owner == "root" ? " (with sudo)" : "") + ". To remove it: sudo rm -rf "
@@ -125,7 +125,7 @@ Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const ju
 
             const auto where = place.isDirectory() ? place : place.getParentDirectory();
             const auto owner = foreignOwner (where);
-            return { denied + "write in " + shown (where) + (owner.isNotEmpty() ? " (owned by " + owner + ")" : juce::String()), {} };
+            return { denied + "write in " + shown (where) + ownedBy (owner), {} };
         }
 
         case ENOSPC: return { "disk full in " + shown (folder), "Free some space on that disk" + again };

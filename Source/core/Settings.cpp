@@ -100,6 +100,15 @@ namespace
         return true;
     }
 
+    // No document, and why not, for a caller that asks.
+    std::unique_ptr<juce::XmlElement> refused (const juce::String& why, juce::String* whyNot)
+    {
+        if (whyNot != nullptr)
+            *whyNot = why;
+
+        return nullptr;
+    }
+
     // UTF-8, with or without a byte-order mark, or UTF-16 with one; no NUL anywhere.
     bool decode (const uint8_t* bytes, size_t size, juce::String& text)
     {
@@ -164,13 +173,7 @@ juce::String settingsText (const InstallFolders& folders)
 
 std::unique_ptr<juce::XmlElement> parseSettingsText (const void* data, size_t size, juce::String* whyNot)
 {
-    const auto refuse = [whyNot] (const juce::String& why) -> std::unique_ptr<juce::XmlElement>
-    {
-        if (whyNot != nullptr)
-            *whyNot = why;
-
-        return nullptr;
-    };
+    const auto refuse = [whyNot] (const juce::String& why) { return refused (why, whyNot); };
 
     juce::String text;
 
@@ -214,12 +217,7 @@ std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file, juce
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 
     if (fd < 0)
-    {
-        if (whyNot != nullptr)
-            *whyNot = juce::String (std::strerror (errno)).toLowerCase();
-
-        return nullptr;
-    }
+        return refused (juce::String (std::strerror (errno)).toLowerCase(), whyNot);
 
     std::vector<uint8_t> bytes;
     struct stat info
@@ -254,12 +252,7 @@ std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file, juce
     ::close (fd);
 
     if (! complete)
-    {
-        if (whyNot != nullptr)
-            *whyNot = S_ISREG (info.st_mode) ? "it could not be read to its end" : "it is not a regular file";
-
-        return nullptr;
-    }
+        return refused (S_ISREG (info.st_mode) ? "it could not be read to its end" : "it is not a regular file", whyNot);
 
     return parseSettingsText (bytes.data(), bytes.size(), whyNot);
 }
