@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
+#include <unistd.h>
 
 // A fresh temporary folder, removed with everything in it at the end of the test.
 struct TemporaryFolder
@@ -94,18 +97,23 @@ inline juce::String lockFileOf (const juce::File& installFolder)
     return InstallLocks::fileFor (installFolder, lockFolder).getFullPathName();
 }
 
-// Holds an install folder's lock as another copy of the installer would, until destroyed.
+// Holds an install folder's lock as another copy of the installer would, until
+// destroyed: a lock on an open file of its own, which the installer's own opening
+// of the lock file contends with as another process's would.
 struct HeldLock
 {
     explicit HeldLock (const juce::File& installFolder)
-        : file (lockFileOf (installFolder))
+        : fd (::open (lockFileOf (installFolder).toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
     {
-        EXPECT_TRUE (holder.start (juce::StringArray { "flock", file, "sleep", "600" }));
-        EXPECT_TRUE (waitUntil ([this] { return runShell ("flock -n " + file.quoted() + " true") != 0; })) << "the lock is held";
+        EXPECT_TRUE (fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0) << "the lock is held";
     }
 
-    ~HeldLock() { holder.kill(); }
+    ~HeldLock()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
 
-    juce::String file;
-    juce::ChildProcess holder;
+    const int fd;
+    JUCE_DECLARE_NON_COPYABLE (HeldLock)
 };

@@ -31,9 +31,7 @@ TEST (PassState, ALongPassShowsABusyInstallTileAndTakesNoSecondClick)
     const auto folder = home.folder.getChildFile (".lv2");
     ASSERT_TRUE (folder.createDirectory().wasOk());
 
-    juce::ChildProcess holder;
-    ASSERT_TRUE (holder.start (juce::StringArray { "flock", lockFileOf (folder), "sleep", "3" }));
-    juce::Thread::sleep (200);
+    auto other = std::make_unique<HeldLock> (folder);
 
     page.selected = { false, false, true };
     click (page, "INSTALL");
@@ -61,12 +59,12 @@ TEST (PassState, ALongPassShowsABusyInstallTileAndTakesNoSecondClick)
     click (page, "SELECT_ALL");
     EXPECT_EQ (page.selected, (std::array<bool, 3> { false, false, true })) << "clicks wait for the pass";
 
+    other.reset(); // the other run ends
     ASSERT_TRUE (passEnds (page));
     EXPECT_TRUE (page.successPanel->success);
     EXPECT_FALSE (page.busy);
     EXPECT_FALSE (home.folder.getChildFile (".vst3").exists()) << "no second pass";
     EXPECT_EQ (countColour (render (page), installCaption, colorLight2, 40), countColour (idle, installCaption, colorLight2, 40));
-    holder.waitForProcessToFinish (10000);
 }
 
 // After a failed pass the help line names each failed format, where and why, on one
