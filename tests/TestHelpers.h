@@ -12,6 +12,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+// The tests' driver of the install logic (tests/TestDriver.cpp), ready for a shell command.
+inline const juce::String driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
+
+// strace at the start of a shell command, following every thread. LeakSanitizer
+// cannot run under a tracer; the sanitized build runs these without it.
+inline const juce::String strace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq ";
+
 // A fresh temporary folder, removed with everything in it at the end of the test.
 struct TemporaryFolder
 {

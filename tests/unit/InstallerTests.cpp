@@ -10,10 +10,6 @@
 namespace
 {
 const auto archives = Installer::embeddedArchives();
-const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
-
-// LeakSanitizer cannot run under a tracer; the sanitized build runs these without it.
-const juce::String strace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq ";
 
 // Where the file system cannot exchange two names, for strace.
 const juce::String noExchange = "-e inject=renameat2:error=EINVAL ";

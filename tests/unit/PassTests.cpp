@@ -206,19 +206,13 @@ TEST (Pass, OneAtATimeAndAWaitStoppedOnClose)
     EXPECT_FALSE (called) << "an owner that has gone is not called";
 }
 
-namespace
-{
-const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
-const juce::String strace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null ";
-} // namespace
-
 // Where the system refuses a thread (a limit on processes: ulimit -u, TasksMax,
 // pids.max), a pass does its formats' work on its own thread; a pass that cannot
 // start a thread of its own fails with the reason. The program never ends for it.
 TEST (Pass, AThreadTheSystemRefusesEndsNothing)
 {
     TemporaryFolder home, other;
-    const juce::String noThreads = "-e inject=clone3:error=EAGAIN ";
+    const juce::String noThreads = "-o /dev/null -e inject=clone3:error=EAGAIN ";
 
     juce::String out;
     EXPECT_EQ (runShell (strace + noThreads + driver + " pass install " + home.folder.getFullPathName().quoted() + " 2>&1", &out), 0)

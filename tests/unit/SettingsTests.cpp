@@ -232,7 +232,6 @@ TEST (Settings, ByteOrderMarksOfOtherEditorsAreRead)
 // element would crash rather than pass.
 TEST (Settings, NoMarkupUpToTheSizeCapCrashesOrStallsTheStart)
 {
-    const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
     const juce::StringArray patterns { "<a>/>", "<a x=\"/>\">", "<a><!--/>-->", "<a>&lt;/>" };
 
     for (const auto& pattern : patterns)
@@ -257,8 +256,6 @@ TEST (Settings, NoMarkupUpToTheSizeCapCrashesOrStallsTheStart)
 // never replaced, nor waited on; a link to a regular file is read through.
 TEST (Settings, LinksAndSpecialFilesAreNeverReplacedNorWaitedOn)
 {
-    const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
-
     struct Case
     {
         const char* what;

@@ -11,9 +11,6 @@
 
 namespace
 {
-const auto driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
-const juce::String strace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq ";
-
 uint32_t read32 (const uint8_t* p) { return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24); }
 
 // An LV2 bundle whose library is 24 MiB (half random, half zeros, as machine code
