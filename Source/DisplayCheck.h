@@ -32,11 +32,17 @@ inline DisplayTrouble displayTrouble()
     return display != nullptr ? DisplayTrouble::none : DisplayTrouble::noDisplay;
 }
 
+// Each ends by naming the program for machines without a desktop.
+#define OM_WITHOUT_A_DESKTOP "; without a desktop, use the command-line installer om_installer-cli, released beside this file\n"
+
 inline const char* messageFor (DisplayTrouble trouble)
 {
     if (trouble == DisplayTrouble::noLibrary)
         return "om_installer needs the X11 client library libX11.so.6, which is not installed: install the package libx11-6 "
-               "(Debian, Ubuntu) or libX11 (Fedora, RHEL), then start it again\n";
+               "(Debian, Ubuntu) or libX11 (Fedora, RHEL), then start it again" OM_WITHOUT_A_DESKTOP;
 
-    return "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY is not set or cannot be opened\n";
+    return "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY is not set or cannot be "
+           "opened" OM_WITHOUT_A_DESKTOP;
 }
+
+#undef OM_WITHOUT_A_DESKTOP

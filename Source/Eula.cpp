@@ -1,4 +1,4 @@
-#include "panel_eula.h"
+#include "Eula.h"
 
 const juce::String om_eula =
     "END-USER LICENSE AGREEMENT FOR HALCYRA\n"

@@ -69,7 +69,7 @@ MainComponent::MainComponent()
     settingsUnreadable = locations.unreadable;
     homeFolder = home;
     installLog = InstallLog::fileFor (home);
-    lockFolder = InstallLocks::folderFor (home);
+    lockFolders = InstallLocks::foldersFor (home);
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
         extraButtons[i] = makeTransparentButton (*this, *this, extra_names[(int) i]);
@@ -227,7 +227,7 @@ void MainComponent::openDetails()
 void MainComponent::runInstall()
 {
     BackgroundPass::Request request { selected,   uninstallMode, installFolders, folderProblems, productName, Installer::embeddedArchives(),
-                                      installLog, lockFolder };
+                                      installLog, lockFolders };
     // Each thing the pass tells, told to the page on the message thread, if the page is still there.
     const auto toPage = [page = SafePointer<MainComponent> (this)] (auto tell)
     {

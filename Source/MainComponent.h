@@ -78,7 +78,7 @@ public:
     juce::String settingsUnreadable;
     juce::File homeFolder;
     juce::File installLog;
-    juce::File lockFolder;
+    std::vector<juce::File> lockFolders;
     std::unique_ptr<juce::TextButton> detailsButton; // the help line, clickable while it tells of trouble
     std::unique_ptr<panel_details> detailsPanel;
 

@@ -1,10 +1,7 @@
 #pragma once
 
+#include "Eula.h"
 #include "TextPanel.h"
-
-// The licence agreement shown by the EULA panel: plain ASCII, paragraphs
-// separated by an empty line.
-extern const juce::String om_eula;
 
 // The licence agreement laid over the whole page.
 class panel_eula : public TextPanel

@@ -44,12 +44,12 @@ om_payload_library(halcyra_lv2 ${OM_PAYLOAD_SRC}/lv2/halcyra.c)
 target_link_libraries(halcyra_lv2 PRIVATE m)
 om_plugin_exports(halcyra_lv2 lv2_descriptor)
 om_payload_library(halcyra_clap ${OM_PAYLOAD_SRC}/clap/halcyra_clap.c)
+target_compile_definitions(halcyra_clap PRIVATE HALCYRA_VERSION="${OM_PLUGIN_VERSION}")
 om_plugin_exports(halcyra_clap clap_entry)
 # The VST3 edition is built with the framework's plug-in client: its own copy of
 # the modules, compiled as position-independent code with the plug-in's settings.
 set(OM_PLUGIN_NAME Halcyra)
 set(OM_PLUGIN_VENDOR "Ostrel Mave")
-set(OM_PLUGIN_VERSION 1.0.4)
 set(OM_PLUGIN_CODES 4F73746D486C6379) # manufacturer "Ostm", plug-in "Hlcy", as in the class IDs
 
 juce_add_plugin(halcyra_vst3

@@ -92,7 +92,7 @@ int main (int argc, char** argv)
         const juce::File home (args[2]);
         BackgroundPass::Request request {
             { true, true, true },          args[1] == "uninstall",     Settings::defaultInstallFolders (home), {}, "Halcyra",
-            Installer::embeddedArchives(), InstallLog::fileFor (home), InstallLocks::folderFor (home)
+            Installer::embeddedArchives(), InstallLog::fileFor (home), InstallLocks::foldersFor (home)
         };
         std::promise<Installer::PassOutcome> outcome;
         BackgroundPass pass;

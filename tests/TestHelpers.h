@@ -99,7 +99,7 @@ inline juce::StringArray listTree (const juce::File& root)
 // `flock` on it stands for another copy of the installer working there.
 inline juce::String lockFileOf (const juce::File& installFolder)
 {
-    const auto lockFolder = InstallLocks::folderFor (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    const auto lockFolder = InstallLocks::foldersFor (juce::File::getSpecialLocation (juce::File::userHomeDirectory)).front();
     lockFolder.createDirectory();
     return InstallLocks::fileFor (installFolder, lockFolder).getFullPathName();
 }

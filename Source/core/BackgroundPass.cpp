@@ -52,7 +52,6 @@ bool BackgroundPass::start (Request request, Finished finished, Waiting waiting,
     auto run = [shared = job, request]() mutable
     {
         InstallLocks::Waiting locks;
-        locks.lockFolder = request.lockFolder;
         locks.stop = &shared->stop;
         locks.onWait = [&shared] (const juce::File& folder)
         {
@@ -62,12 +61,7 @@ bool BackgroundPass::start (Request request, Finished finished, Waiting waiting,
                 shared->waiting (folder);
         };
 
-        auto outcome = Installer::runPass (request.selected, request.uninstallMode, request.installFolders, request.productName,
-                                           request.archives, locks);
-
-        for (auto& format : outcome.formats)
-            if (format.bundlePath == juce::File() && request.folderProblems[(size_t) format.format].isNotEmpty())
-                format.result = format.result.withMore (": " + request.folderProblems[(size_t) format.format]);
+        const auto outcome = Pass::run (request, locks);
 
         // The owner hears first: the log can never hold it up. The owner's callback
         // runs under the lock, so an owner that is going away either waits for it or
@@ -80,7 +74,7 @@ bool BackgroundPass::start (Request request, Finished finished, Waiting waiting,
         }
 
         // A log that cannot be written changes nothing; the owner only hears why.
-        const auto written = InstallLog::append (request.log, outcome, request.uninstallMode, juce::Time::getCurrentTime());
+        const auto written = Pass::log (request, outcome);
 
         const std::lock_guard<std::mutex> lock (shared->mutex);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InstallLog.h"
+#include "Pass.h"
 
 #include <functional>
 #include <memory>
@@ -10,17 +10,7 @@
 class BackgroundPass
 {
 public:
-    struct Request
-    {
-        std::array<bool, numFormats> selected {};
-        bool uninstallMode = false;
-        Settings::InstallFolders installFolders;
-        std::array<juce::String, numFormats> folderProblems; // why a format has no install folder
-        juce::String productName;
-        Installer::Archives archives;
-        juce::File log;
-        juce::File lockFolder;
-    };
+    using Request = Pass::Request;
 
     // Called on the pass's thread, unless the owner has gone: when it ends; when it
     // starts to wait for another installer working in an install folder; and once its

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,12 +34,27 @@ namespace
     }
 } // namespace
 
-juce::File folderFor (const juce::File& home)
+std::vector<juce::File> foldersFor (const juce::File& home)
 {
-    if (const auto* runtime = std::getenv ("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/' && isPrivateFolder (runtime))
-        return juce::File (juce::String::fromUTF8 (runtime)).getChildFile ("om_installer");
+    std::vector<juce::File> folders;
+    const auto add = [&folders] (const juce::File& folder)
+    {
+        if (folder != juce::File() && std::find (folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back (folder);
+    };
 
-    return InstallLog::fileFor (home).getParentDirectory().getChildFile ("locks");
+    const auto systemRuntime = "/run/user/" + juce::String ((int) ::geteuid());
+
+    for (const auto& runtime : { juce::String (std::getenv ("XDG_RUNTIME_DIR")), systemRuntime })
+        if (runtime.startsWithChar ('/') && isPrivateFolder (runtime.toRawUTF8()))
+            add (juce::File (runtime).getChildFile ("om_installer"));
+
+    add (InstallLog::fileFor (home).getParentDirectory().getChildFile ("locks"));
+
+    if (const auto* account = ::getpwuid (::geteuid()); account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] == '/')
+        add (juce::File (juce::String::fromUTF8 (account->pw_dir)).getChildFile (".local/state/om_installer/locks"));
+
+    return folders;
 }
 
 juce::File fileFor (const juce::File& installFolder, const juce::File& lockFolder)
@@ -54,14 +70,28 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
     if (installFolders.empty())
         return;
 
-    if (result = makePrivateFolder (waiting.lockFolder); result.failed())
-        return;
-
-    // One lock per file, taken in the same order by every run.
+    // One lock per install folder in every lock folder that can hold one, taken in
+    // the same order by every run. Only when none can is that the trouble.
     std::vector<std::pair<juce::File, juce::File>> locks; // lock file, the install folder it stands for
+    FileOps::Result unusable;
 
-    for (const auto& folder : installFolders)
-        locks.emplace_back (fileFor (folder, waiting.lockFolder), folder);
+    for (const auto& lockFolder : waiting.lockFolders)
+    {
+        if (const auto made = makePrivateFolder (lockFolder); made.failed())
+        {
+            unusable = unusable.failed() ? unusable : made;
+            continue;
+        }
+
+        for (const auto& folder : installFolders)
+            locks.emplace_back (fileFor (folder, lockFolder), folder);
+    }
+
+    if (locks.empty() && unusable.failed())
+    {
+        result = unusable.withMore (" (the folder for the installer's locks)");
+        return;
+    }
 
     std::sort (locks.begin(), locks.end(),
                [] (const auto& a, const auto& b) { return a.first.getFullPathName() < b.first.getFullPathName(); });
@@ -76,7 +106,7 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
 
         if (fd < 0)
         {
-            result = FileOps::failure ("cannot make a lock file in", waiting.lockFolder, errno);
+            result = FileOps::failure ("cannot make a lock file in", file.getParentDirectory(), errno);
             break;
         }
 
@@ -113,5 +143,38 @@ Held::~Held()
 {
     for (const auto fd : descriptors)
         ::close (fd); // releases the lock
+}
+
+HeldFolder::HeldFolder (const juce::File& folder, const Waiting& waiting)
+{
+    if (result = FileOps::makeFolders (folder); result.failed())
+        return;
+
+    fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd < 0)
+    {
+        result = FileOps::failure ("cannot open", folder, errno);
+        return;
+    }
+
+    bool told = false;
+    const auto error = FileOps::lockExclusively (fd, juce::Time::getMillisecondCounter() + (juce::uint32) waiting.timeoutMs, waiting.stop,
+                                                 [&]
+                                                 {
+                                                     if (! std::exchange (told, true) && waiting.onWait)
+                                                         waiting.onWait (folder);
+                                                 });
+
+    if (error == EWOULDBLOCK)
+        result = FileOps::Result::fail ("another installer is still working in " + folder.getFullPathName(), EBUSY, folder);
+    else if (error != 0)
+        result = FileOps::failure ("cannot lock", folder, error);
+}
+
+HeldFolder::~HeldFolder()
+{
+    if (fd >= 0)
+        ::close (fd);
 }
 } // namespace InstallLocks

@@ -15,9 +15,14 @@ namespace InstallLocks
 // How long a run waits for another run working in the same install folder.
 constexpr int defaultTimeoutMs = 60000;
 
-// $XDG_RUNTIME_DIR/om_installer when that is a folder of this user's that no one
-// else may enter, else "locks" in the state folder (beside the install log).
-juce::File folderFor (const juce::File& home);
+// Every place a run of this user's takes its locks: "om_installer" in the runtime
+// folder ($XDG_RUNTIME_DIR, and /run/user/<user id>) where that is a folder of this
+// user's that no one else may enter, and "locks" in the state folder, both the one
+// the environment names (beside the install log) and the account's own. A run
+// takes its locks in every one of them it can use, so two runs of one user meet in
+// at least one whatever their environment (a desktop, a terminal without a session,
+// cron, sudo -u).
+std::vector<juce::File> foldersFor (const juce::File& home);
 
 // The lock file of an install folder in a lock folder.
 juce::File fileFor (const juce::File& installFolder, const juce::File& lockFolder);
@@ -25,7 +30,8 @@ juce::File fileFor (const juce::File& installFolder, const juce::File& lockFolde
 // How a run waits for the locks it needs.
 struct Waiting
 {
-    juce::File lockFolder = folderFor (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    // None: the caller holds a lock of its own that covers every folder (HeldFolder).
+    std::vector<juce::File> lockFolders = foldersFor (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     int timeoutMs = defaultTimeoutMs;
 
     // Told once, with the install folder, when another run holds one of the locks.
@@ -43,11 +49,27 @@ public:
     ~Held();
 
     // Failed when a lock could not be taken: another run held it too long, the wait
-    // was stopped, or the lock file could not be made.
+    // was stopped, or no lock folder could hold its lock file.
     FileOps::Result result;
 
 private:
     std::vector<int> descriptors;
     JUCE_DECLARE_NON_COPYABLE (Held)
+};
+
+// A lock on a folder itself (on the open folder, which it creates when missing),
+// waited for as Held waits: for a staging root of a package, which only its owner's
+// runs use and where no lock file may be left.
+class HeldFolder
+{
+public:
+    HeldFolder (const juce::File& folder, const Waiting& waiting);
+    ~HeldFolder();
+
+    FileOps::Result result;
+
+private:
+    int fd = -1;
+    JUCE_DECLARE_NON_COPYABLE (HeldFolder)
 };
 } // namespace InstallLocks

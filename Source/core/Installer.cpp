@@ -291,7 +291,8 @@ namespace
 } // namespace
 
 PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
-                     const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting)
+                     const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting,
+                     const FormatDone& formatDone)
 {
     PassOutcome outcome;
     std::vector<std::vector<size_t>> groups; // indexes into outcome.formats, in format order
@@ -355,6 +356,9 @@ PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode,
             else
                 format.result =
                     uninstallMode ? uninstall (format.bundlePath) : install (format.bundlePath, archives[(size_t) format.format], unpacker);
+
+            if (formatDone)
+                formatDone (format);
         }
     };
 

@@ -4,6 +4,7 @@
 #include "InstallLocks.h"
 #include "Settings.h"
 
+#include <functional>
 #include <vector>
 
 // Installing and removing the plug-in's bundles. An install never leaves a
@@ -50,11 +51,15 @@ struct PassOutcome
     const FormatOutcome* firstFailure() const;
 };
 
+// Told of one processed format as soon as it is done, on the thread that did it.
+using FormatDone = std::function<void (const FormatOutcome&)>;
+
 // The INSTALL click: processes each selected format (installing, or removing in
 // uninstall mode) and unselects it. Formats whose folders are apart are processed
 // at the same time, each with the same safety steps; formats that share a folder,
 // or whose folder lies inside another's folder or bundle, go one after the other
 // in format order, and wait for other runs together.
 PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
-                     const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting = {});
+                     const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting = {},
+                     const FormatDone& formatDone = {});
 } // namespace Installer

@@ -140,21 +140,21 @@ InstallFolders defaultInstallFolders (const juce::File& home)
     return { home.getChildFile (".vst3"), home.getChildFile (".clap"), home.getChildFile (".lv2") };
 }
 
-juce::String whyRefused (const juce::String& value)
+juce::String whyRefused (const juce::String& value, const juce::String& source)
 {
     if (value.isEmpty())
-        return "the settings file names no folder";
+        return source + " names no folder";
 
     if (! (value.startsWithChar ('/') || value.startsWithChar ('~')) || ! juce::File (value).getFullPathName().startsWithChar ('/'))
-        return "the settings file names a relative path";
+        return source + " names a relative path";
 
     for (auto c : value)
         if (c < 0x20 || c == 0x7f)
-            return "the settings file names a path with control characters";
+            return source + " names a path with control characters";
 
     for (const auto& part : juce::StringArray::fromTokens (value, "/", ""))
         if (part == "..")
-            return "the settings file names a path through \"..\"";
+            return source + " names a path through \"..\"";
 
     return {};
 }

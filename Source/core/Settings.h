@@ -29,8 +29,9 @@ InstallFolders defaultInstallFolders (const juce::File& home);
 // empty, not absolute, holding ".." components or control characters.
 juce::File folderFromSetting (const juce::String& value);
 
-// Why folderFromSetting refuses a value, for the user; empty when it does not.
-juce::String whyRefused (const juce::String& value);
+// Why folderFromSetting refuses a value, for the user ("<source> names a relative
+// path"); empty when it does not.
+juce::String whyRefused (const juce::String& value, const juce::String& source = "the settings file");
 
 // The settings document the installer writes, for the given folders.
 juce::String settingsText (const InstallFolders& folders);

@@ -13,6 +13,13 @@ enum
     portIsMain = 1
 };
 
+#ifndef HALCYRA_VERSION
+#error "HALCYRA_VERSION: the plug-in's version, given by the build"
+#endif
+
+/* An installer reads the version from the file with this tag, without loading the library. */
+__attribute__ ((used)) static const char versionTag[] = "halcyra-version=" HALCYRA_VERSION;
+
 static const char* const features[] = { "audio-effect", "utility", "stereo", NULL };
 
 static const clap_plugin_descriptor descriptor = { { 1, 1, 0 },
@@ -22,7 +29,7 @@ static const clap_plugin_descriptor descriptor = { { 1, 1, 0 },
                                                    "https://ostrelmave.com/plugins/halcyra",
                                                    "https://docs.ostrelmave.com/halcyra/Halcyra-Manual.pdf",
                                                    "https://ostrelmave.com/support",
-                                                   "1.0.4",
+                                                   HALCYRA_VERSION,
                                                    "A stereo gain",
                                                    features };
 

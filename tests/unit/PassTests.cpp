@@ -31,7 +31,7 @@ BackgroundPass::Request requestFor (const juce::File& home, std::array<bool, num
              "Halcyra",
              Installer::embeddedArchives(),
              InstallLog::fileFor (home),
-             InstallLocks::folderFor (home) };
+             InstallLocks::foldersFor (home) };
 }
 
 juce::StringArray logLines (const juce::File& home)

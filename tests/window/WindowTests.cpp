@@ -298,7 +298,8 @@ TEST (Window, ARefusedStartSaysWhyAndWritesNothing)
 {
     const auto installer = juce::String (OM_INSTALLER_EXE).quoted();
     const juce::String noDisplay =
-        "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY is not set or cannot be opened\n";
+        "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY is not set or cannot be opened"
+        "; without a desktop, use the command-line installer om_installer-cli, released beside this file\n";
 
     struct Case
     {
@@ -312,7 +313,7 @@ TEST (Window, ARefusedStartSaysWhyAndWritesNothing)
         { "env DISPLAY=:4711", false, noDisplay },
         { juce::File (OM_FIXTURES_DIR).getChildFile ("without-libx11").getFullPathName().quoted() + " env", false,
           "om_installer needs the X11 client library libX11.so.6, which is not installed: install the package libx11-6 (Debian, "
-          "Ubuntu) or libX11 (Fedora, RHEL), then start it again\n" },
+          "Ubuntu) or libX11 (Fedora, RHEL), then start it again; without a desktop, use the command-line installer om_installer-cli, released beside this file\n" },
         { "env", true, "om_installer installs for one user: run it as the user whose home folder it is, not with sudo or as root\n" },
     };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <string>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,3 +29,24 @@ inline bool isRootInAnotherUsersHome()
 
 inline const char* const rootInAnotherHomeMessage =
     "om_installer installs for one user: run it as the user whose home folder it is, not with sudo or as root\n";
+
+// Root started through sudo, pkexec or doas by another user: what it installs in
+// its own (root's) folders reaches no one else's hosts. The name of that user, or
+// empty when the process is not root or was not started so.
+inline std::string rootStartedForUser()
+{
+    if (::geteuid() != 0)
+        return {};
+
+    for (const auto* variable : { "SUDO_USER", "DOAS_USER" })
+        if (const auto* user = std::getenv (variable); user != nullptr && user[0] != 0 && std::string (user) != "root")
+            return user;
+
+    if (const auto* uid = std::getenv ("PKEXEC_UID"); uid != nullptr && uid[0] != 0 && std::string (uid) != "0")
+    {
+        const auto* account = ::getpwuid ((uid_t) std::strtoul (uid, nullptr, 10));
+        return account != nullptr ? account->pw_name : std::string ("user ") + uid;
+    }
+
+    return {};
+}

@@ -1,0 +1,63 @@
+#include "Layout.h"
+
+#include "InstallLocks.h"
+#include "InstallLog.h"
+
+namespace Layout
+{
+Settings::InstallFolders systemInstallFolders()
+{
+    return { juce::File ("/usr/local/lib/vst3"), juce::File ("/usr/lib/clap"), juce::File ("/usr/local/lib/lv2") };
+}
+
+juce::File underRoot (const juce::File& root, const juce::File& path)
+{
+    return root == juce::File() ? path : juce::File (root.getFullPathName() + path.getFullPathName());
+}
+
+Places placesFor (const Choice& choice, const juce::File& home)
+{
+    Places places;
+    const bool underARoot = choice.root != juce::File();
+
+    if (choice.system)
+    {
+        places.settings.installFolders = systemInstallFolders();
+
+        // Root's own places, outside every home folder.
+        if (! underARoot)
+        {
+            places.log = juce::File ("/var/log/om_installer/install.log");
+            places.lockFolders = { juce::File ("/run/om_installer") };
+        }
+    }
+    else if (underARoot)
+    {
+        places.home = home;
+        places.settings.installFolders = Settings::defaultInstallFolders (home);
+    }
+    else
+    {
+        places.home = home;
+        places.settings = Settings::loadOrCreate (home);
+        places.log = InstallLog::fileFor (home);
+        places.lockFolders = InstallLocks::foldersFor (home);
+    }
+
+    for (size_t format = 0; format < (size_t) numFormats; ++format)
+    {
+        if (const auto& given = choice.folders[format])
+        {
+            places.settings.installFolders[format] = Settings::folderFromSetting (*given);
+            places.settings.problems[format] = Settings::whyRefused (*given, "the folder given for " + format_names[(int) format]);
+        }
+
+        auto& folder = places.settings.installFolders[format];
+
+        if (folder != juce::File())
+            folder = underRoot (choice.root, folder);
+    }
+
+    return places;
+}
+} // namespace Layout

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Settings.h"
+
+#include <optional>
+#include <vector>
+
+// Where a pass works, and where its log and locks go: the per-user folders of the
+// shared settings file (the window's), the system-wide folders every account's
+// hosts scan, either of them under a staging root (a package being built), and a
+// folder given for one format.
+namespace Layout
+{
+struct Choice
+{
+    bool system = false;
+    juce::File root;                                           // none: the real file system
+    std::array<std::optional<juce::String>, numFormats> folders; // a folder given for a format
+};
+
+struct Places
+{
+    Settings::Locations settings;        // the install folders and why a format has none
+    juce::File home;                     // written "~" when shown; none for the system-wide layout
+    juce::File log;                      // none under a root: nothing is written outside it
+    std::vector<juce::File> lockFolders; // none under a root, which is locked itself
+};
+
+// VST3 in /usr/local/lib/vst3, CLAP in /usr/lib/clap (the only system folder CLAP
+// hosts scan), LV2 in /usr/local/lib/lv2.
+Settings::InstallFolders systemInstallFolders();
+
+// A path of the layout as it lies under a staging root.
+juce::File underRoot (const juce::File& root, const juce::File& path);
+
+// The places of a choice. The per-user layout on the real file system is the
+// window's (it reads the settings file, and writes it when missing); under a root
+// it is the default folders of the home folder there, and nothing is read or
+// written outside the root. A folder given for a format is refused as a setting's
+// value is (the reason in settings.problems, and no folder).
+Places placesFor (const Choice& choice, const juce::File& home);
+} // namespace Layout

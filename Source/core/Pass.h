@@ -1,0 +1,30 @@
+#pragma once
+
+#include "InstallLog.h"
+
+#include <functional>
+
+// One install or uninstall pass as both programs run it: the selected formats
+// processed with the installer's safety steps, a format without an install folder
+// failing with the reason its setting was refused, then the pass in the install log.
+namespace Pass
+{
+struct Request
+{
+    std::array<bool, numFormats> selected {};
+    bool uninstallMode = false;
+    Settings::InstallFolders installFolders;
+    std::array<juce::String, numFormats> folderProblems; // why a format has no install folder
+    juce::String productName;
+    Installer::Archives archives;
+    juce::File log;                       // none: the pass is not logged
+    std::vector<juce::File> lockFolders;  // none: the caller holds a lock that covers the folders
+};
+
+// Runs the pass on this thread and unselects its formats. formatDone, when given,
+// hears each format as it finishes, on the thread that processed it.
+Installer::PassOutcome run (Request& request, InstallLocks::Waiting waiting, const Installer::FormatDone& formatDone = {});
+
+// Adds the pass to the request's install log; a request without one logs nothing.
+FileOps::Result log (const Request& request, const Installer::PassOutcome& outcome);
+} // namespace Pass
