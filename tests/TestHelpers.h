@@ -15,6 +15,9 @@
 // The tests' driver of the install logic (tests/TestDriver.cpp), ready for a shell command.
 inline const juce::String driver = juce::File (OM_TEST_DRIVER).getFullPathName().quoted();
 
+// The command-line program, ready for a shell command.
+inline const juce::String cli = juce::File (OM_CLI_EXE).getFullPathName().quoted();
+
 // strace at the start of a shell command, following every thread. LeakSanitizer
 // cannot run under a tracer; the sanitized build runs these without it.
 inline const juce::String strace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq ";
@@ -96,10 +99,13 @@ inline juce::StringArray listTree (const juce::File& root)
 }
 
 // The lock file a run of this user's holds while it works in an install folder:
-// `flock` on it stands for another copy of the installer working there.
-inline juce::String lockFileOf (const juce::File& installFolder)
+// `flock` on it stands for another copy of the installer working there. By default
+// in the first of the places this process's runs lock in.
+inline juce::String lockFileOf (const juce::File& installFolder, juce::File lockFolder = {})
 {
-    const auto lockFolder = InstallLocks::foldersFor (juce::File::getSpecialLocation (juce::File::userHomeDirectory)).front();
+    if (lockFolder == juce::File())
+        lockFolder = InstallLocks::foldersFor (juce::File::getSpecialLocation (juce::File::userHomeDirectory)).front();
+
     lockFolder.createDirectory();
     return InstallLocks::fileFor (installFolder, lockFolder).getFullPathName();
 }
@@ -109,8 +115,8 @@ inline juce::String lockFileOf (const juce::File& installFolder)
 // of the lock file contends with as another process's would.
 struct HeldLock
 {
-    explicit HeldLock (const juce::File& installFolder)
-        : fd (::open (lockFileOf (installFolder).toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    explicit HeldLock (const juce::File& installFolder, const juce::File& lockFolder = {})
+        : fd (::open (lockFileOf (installFolder, lockFolder).toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
     {
         EXPECT_TRUE (fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0) << "the lock is held";
     }

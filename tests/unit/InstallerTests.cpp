@@ -1,5 +1,6 @@
 #include "FileOps.h"
 #include "Installer.h"
+#include "BundleHelpers.h"
 #include "TestHelpers.h"
 #include "ZipArchive.h"
 
@@ -9,85 +10,8 @@
 
 namespace
 {
-const auto archives = Installer::embeddedArchives();
-
 // Where the file system cannot exchange two names, for strace.
 const juce::String noExchange = "-e inject=renameat2:error=EINVAL ";
-
-juce::String digest (const void* data, size_t size)
-{
-    const auto hash = std::hash<std::string_view>() (std::string_view (static_cast<const char*> (data), size));
-    return "file:" + juce::String ((juce::int64) size) + ":" + juce::String::toHexString ((juce::int64) hash);
-}
-
-juce::File bundleIn (const juce::File& folder, int format) { return bundlePathFor (folder, "Halcyra", format); }
-
-// Everything below a path: kind, link target and file bytes, for byte-exact comparisons.
-std::map<juce::String, juce::String> snapshot (const juce::File& path)
-{
-    std::map<juce::String, juce::String> result;
-    std::function<void (const juce::File&, const juce::String&)> visit = [&] (const juce::File& f, const juce::String& name)
-    {
-        if (f.isSymbolicLink())
-            result[name] = "link:" + f.getLinkedTarget().getFullPathName();
-        else if (f.isDirectory())
-        {
-            result[name] = "folder";
-
-            for (const auto& child : f.findChildFiles (juce::File::findFilesAndDirectories, false))
-                visit (child, name + "/" + child.getFileName());
-        }
-        else if (f.existsAsFile())
-        {
-            juce::MemoryBlock bytes;
-            f.loadFileAsData (bytes);
-            result[name] = digest (bytes.getData(), bytes.getSize());
-        }
-    };
-    visit (path, path.getFileName());
-    return result;
-}
-
-// What the archive says the bundle must hold, as the framework's own zip reader
-// unpacks it.
-std::map<juce::String, juce::String> expectedBundle (int format)
-{
-    juce::ZipFile zip (new juce::MemoryInputStream (archives[(size_t) format].data, archives[(size_t) format].size, false), true);
-    std::map<juce::String, juce::String> result;
-
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto name = zip.getEntry (i)->filename;
-
-        if (name.endsWithChar ('/'))
-            result[name.dropLastCharacters (1)] = "folder";
-        else
-        {
-            const std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
-            EXPECT_NE (stream, nullptr);
-            juce::MemoryBlock bytes;
-            stream->readIntoMemoryBlock (bytes);
-            result[name] = digest (bytes.getData(), bytes.getSize());
-        }
-    }
-
-    return result;
-}
-
-bool noStagingLeft (const juce::File& folder)
-{
-    return folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".Halcyra.staging*").isEmpty();
-}
-
-// Makes an old, working install that holds one file no archive has.
-void installOldBundle (const juce::File& folder, int format)
-{
-    ASSERT_TRUE (Installer::installBundle (bundleIn (folder, format), archives[(size_t) format]).wasOk());
-    const auto bundle = bundleIn (folder, format);
-
-    if (bundle.isDirectory())
-        bundle.getChildFile ("user-preset.txt").replaceWithText ("mine");
-}
 
 juce::MemoryBlock archiveCopy (int format) { return { archives[(size_t) format].data, archives[(size_t) format].size }; }
 } // namespace
@@ -386,11 +310,11 @@ juce::File bundleAside (const juce::File& bundle)
     return {};
 }
 
-// Stops a run (the driver with the given arguments) at each mutating system call it
+// Stops a run (a program of the installer with its arguments) at each mutating system call it
 // makes, one call at a time, and checks what a stop there leaves: every bundle is
 // exactly its old or its new self, or, where an exchange was not possible, missing
 // with the old one moved aside; and the next run completes every bundle.
-void crashAtEveryCall (const juce::String& arguments, const juce::String& straceOptions, const std::vector<int>& formats,
+void crashAtEveryCall (const juce::String& run, const juce::String& straceOptions, const std::vector<int>& formats,
                        const std::vector<juce::File>& bundles, const std::function<void()>& makeOldInstall)
 {
     const juce::StringArray calls { "unlink", "unlinkat", "rmdir", "mkdir",  "mkdirat",  "openat",
@@ -417,7 +341,7 @@ void crashAtEveryCall (const juce::String& arguments, const juce::String& strace
     TemporaryFolder scratch;
     const auto log = scratch.folder.getChildFile ("calls.log");
     ASSERT_EQ (runShell (strace + straceOptions + "-o " + log.getFullPathName().quoted() + " -e trace=" + calls.joinIntoString (",") + " "
-                         + driver + " " + arguments),
+                         + run),
                0);
     reset();
     std::map<juce::String, int> counts;
@@ -439,7 +363,7 @@ void crashAtEveryCall (const juce::String& arguments, const juce::String& strace
         {
             reset();
             runShell (strace + straceOptions + "-o /dev/null -e inject=" + call + ":signal=SIGKILL:when=" + juce::String (when) + " "
-                      + driver + " " + arguments);
+                      + run);
 
             for (size_t i = 0; i < bundles.size(); ++i)
             {
@@ -449,7 +373,7 @@ void crashAtEveryCall (const juce::String& arguments, const juce::String& strace
                 EXPECT_TRUE (afterCrash == old[i] || afterCrash == expectedNew[i] || aside) << call << " #" << when << " " << i;
             }
 
-            EXPECT_EQ (runShell (strace + straceOptions + "-o /dev/null " + driver + " " + arguments), 0) << call << " #" << when;
+            EXPECT_EQ (runShell (strace + straceOptions + "-o /dev/null " + run), 0) << call << " #" << when;
 
             for (size_t i = 0; i < bundles.size(); ++i)
             {
@@ -472,8 +396,20 @@ TEST (Installer, SurvivesAKillAtEveryMutatingCall)
 {
     TemporaryFolder root;
     const auto folder = root.folder.getChildFile ("lv2");
-    crashAtEveryCall ("install 2 " + folder.getFullPathName().quoted(), {}, { 2 }, { bundleIn (folder, 2) },
+    crashAtEveryCall (driver + " install 2 " + folder.getFullPathName().quoted(), {}, { 2 }, { bundleIn (folder, 2) },
                       [&] { installOldBundle (folder, 2); });
+}
+
+// The command-line program installs with the same steps: a kill at any of them
+// leaves the old bundle or the new one, and its next run completes it. Its log goes
+// to a home of the test's own.
+TEST (Installer, TheCommandLineSurvivesAKillAtEveryMutatingCall)
+{
+    TemporaryFolder root, home;
+    const auto folder = root.folder.getChildFile ("lv2");
+    crashAtEveryCall ("env HOME=" + home.folder.getFullPathName().quoted() + " " + cli + " install lv2 --lv2-dir "
+                          + folder.getFullPathName().quoted(),
+                      {}, { 2 }, { bundleIn (folder, 2) }, [&] { installOldBundle (folder, 2); });
 }
 
 // NFS, SMB and some FUSE file systems cannot exchange two names: an update moves the
@@ -495,7 +431,7 @@ TEST (Installer, UpdatesWhereTheFileSystemCannotExchange)
     EXPECT_TRUE (noStagingLeft (root.folder));
 
     const auto folder = root.folder.getChildFile ("lv2");
-    crashAtEveryCall ("install 2 " + folder.getFullPathName().quoted(), noExchange, { 2 }, { bundleIn (folder, 2) },
+    crashAtEveryCall (driver + " install 2 " + folder.getFullPathName().quoted(), noExchange, { 2 }, { bundleIn (folder, 2) },
                       [&] { installOldBundle (folder, 2); });
 }
 
@@ -708,7 +644,7 @@ TEST (Installer, APassSurvivesAKillAtEveryMutatingCallOfItsFormats)
 {
     TemporaryFolder home;
     const auto folders = Settings::defaultInstallFolders (home.folder);
-    crashAtEveryCall ("pass install " + home.folder.getFullPathName().quoted(), {}, { 0, 1, 2 },
+    crashAtEveryCall (driver + " pass install " + home.folder.getFullPathName().quoted(), {}, { 0, 1, 2 },
                       { bundleIn (folders[0], 0), bundleIn (folders[1], 1), bundleIn (folders[2], 2) },
                       [&]
                       {

@@ -1,0 +1,371 @@
+// The command-line program as users, administrators and scripts run it: the real
+// executable in its own process, on real folders.
+#include "BundleHelpers.h"
+#include "FileOps.h"
+#include "Settings.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+// A shell command that runs the program with the given arguments, as root or as
+// user 65534, with HOME at the given folder and an environment of the test's.
+juce::String runCli (const juce::String& arguments, const juce::File& home, const juce::String& environment = {}, bool asNobody = false)
+{
+    return juce::String (asNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") + "env " + environment + " HOME="
+         + home.getFullPathName().quoted() + " " + cli + " " + arguments;
+}
+
+// What a run printed on stdout and stderr, apart, and its exit status.
+struct Printed
+{
+    int status = -1;
+    juce::String out, err;
+};
+
+Printed printed (const juce::String& command)
+{
+    TemporaryFolder scratch;
+    const auto err = scratch.folder.getChildFile ("stderr");
+    Printed result;
+    result.status = runShell (command + " 2>" + err.getFullPathName().quoted(), &result.out);
+    result.err = err.loadFileAsString();
+    return result;
+}
+
+void chownToNobody (const juce::File& path) { ASSERT_EQ (runShell ("chown -R 65534:65534 " + path.getFullPathName().quoted()), 0); }
+} // namespace
+
+// Every exit status, each from the command line that produces it; a usage error and
+// a refusal write nothing at all.
+TEST (Cli, ExitStatusesSayWhatHappened)
+{
+    struct Case
+    {
+        juce::String arguments, environment;
+        bool asNobody;
+        int status;
+        juce::String said; // on stderr, or on stdout for a success
+    };
+
+    const Case cases[] = {
+        { "install", {}, false, 0, "LV2: installed ~/.lv2/Halcyra.lv2 (" OM_PLUGIN_VERSION ")" },
+        { "--version", {}, false, 0, "om_installer-cli 1.0.5, carrying Halcyra " OM_PLUGIN_VERSION },
+        { "frobnicate", {}, false, 2, "unknown command frobnicate" },
+        { "install vst4", {}, false, 2, "unknown format vst4" },
+        { "install --force", {}, false, 2, "unknown option --force" },
+        { "install --wait soon", {}, false, 2, "--wait takes a number of seconds" },
+        { "install --lv2-dir plugins/lv2", {}, false, 2, "--lv2-dir names a relative path" },
+        { "install --root", {}, false, 2, "--root needs a value" },
+        { "", {}, false, 2, "no command given" },
+        { "install --system", {}, true, 4, "--system installs for every account and needs root" },
+        { "install", "SUDO_USER=alice", false, 4, "started as root for alice, it would install for root alone" },
+        { "uninstall lv2", "DOAS_USER=alice", false, 4, "started as root for alice" },
+        { "install", "PKEXEC_UID=65534", false, 4, "started as root for nobody" },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder home;
+
+        if (c.asNobody)
+            chownToNobody (home.folder);
+
+        const auto run = printed (runCli (c.arguments, home.folder, c.environment, c.asNobody));
+        EXPECT_EQ (run.status, c.status) << c.arguments << "\n" << run.out << run.err;
+        EXPECT_TRUE ((c.status == 0 ? run.out : run.err).contains (c.said)) << c.arguments << "\n" << run.out << run.err;
+
+        if (c.status >= 2)
+        {
+            EXPECT_TRUE (listTree (home.folder).isEmpty()) << c.arguments << ": " << listTree (home.folder).joinIntoString (", ");
+            EXPECT_TRUE (run.out.isEmpty()) << c.arguments << ": " << run.out;
+        }
+    }
+
+    // Root with another user's home (sudo keeping HOME): refused, nothing written.
+    {
+        TemporaryFolder home;
+        chownToNobody (home.folder);
+        const auto run = printed (runCli ("install", home.folder));
+        EXPECT_EQ (run.status, 4) << run.err;
+        EXPECT_TRUE (run.err.contains ("root with another user's home folder")) << run.err;
+        EXPECT_TRUE (listTree (home.folder).isEmpty());
+    }
+
+    // Busy: another installer holds the folder and --wait 0 does not wait; its bundle is untouched.
+    {
+        TemporaryFolder home;
+        const auto folder = home.folder.getChildFile (".lv2");
+        installOldBundle (folder, 2);
+        const auto before = snapshot (bundleIn (folder, 2));
+        HeldLock other (folder);
+        const auto run = printed (runCli ("install lv2 --wait 0", home.folder));
+        EXPECT_EQ (run.status, 3) << run.err;
+        EXPECT_TRUE (run.err.contains ("LV2: failed: another installer is still working in ~/.lv2")) << run.err;
+        EXPECT_EQ (snapshot (bundleIn (folder, 2)), before);
+    }
+
+    // A format that fails: 1, and the others still install.
+    {
+        TemporaryFolder home;
+        ASSERT_TRUE (home.folder.getChildFile (".clap").replaceWithText ("a file where the folder goes"));
+        const auto run = printed (runCli ("install", home.folder));
+        EXPECT_EQ (run.status, 1) << run.err;
+        EXPECT_TRUE (run.err.contains ("CLAP: failed: ~/.clap is a file, not a folder")) << run.err;
+        EXPECT_EQ (snapshot (bundleIn (home.folder.getChildFile (".lv2"), 2)), expectedBundle (2));
+        EXPECT_EQ (snapshot (bundleIn (home.folder.getChildFile (".vst3"), 0)), expectedBundle (0));
+    }
+}
+
+// The round a user makes: install, status (with its JSON twin and the stale copies
+// hosts may load instead), verify, a damaged file named and repaired, uninstall.
+// Output to a pipe holds plain lines only.
+TEST (Cli, InstallStatusVerifyRepairAndUninstall)
+{
+    TemporaryFolder home, elsewhere;
+    const auto lv2 = home.folder.getChildFile (".lv2");
+
+    auto run = printed (runCli ("install", home.folder));
+    ASSERT_EQ (run.status, 0) << run.err;
+    juce::StringArray lines;
+    lines.addLines (run.out.trim());
+    lines.sort (false);
+    EXPECT_EQ (lines.joinIntoString ("\n"), "CLAP: installed ~/.clap/Halcyra.clap (" OM_PLUGIN_VERSION ")\n"
+                                            "LV2: installed ~/.lv2/Halcyra.lv2 (" OM_PLUGIN_VERSION ")\n"
+                                            "VST3: installed ~/.vst3/Halcyra.vst3 (" OM_PLUGIN_VERSION ")");
+
+    for (auto c : run.out + run.err)
+        EXPECT_TRUE (c == '\n' || (c >= 0x20 && c != 0x7f)) << "a control character: " << (int) c;
+
+    for (int format = 0; format < numFormats; ++format)
+        EXPECT_EQ (snapshot (bundleIn (Settings::defaultInstallFolders (home.folder)[(size_t) format], format)), expectedBundle (format));
+
+    // An older copy where LV2_PATH points, with its own version.
+    const auto stale = bundleIn (elsewhere.folder, 2);
+    ASSERT_TRUE (Installer::installBundle (stale, archives[2]).wasOk());
+    const auto description = stale.getChildFile ("dsp.ttl");
+    ASSERT_TRUE (description.replaceWithText (description.loadFileAsString().replace ("\"" OM_PLUGIN_VERSION "\"", "\"1.0.3\"")));
+
+    const auto staleBefore = snapshot (stale);
+    const auto pathVariable = "LV2_PATH=" + elsewhere.folder.getFullPathName().quoted();
+    run = printed (runCli ("status", home.folder, pathVariable));
+    EXPECT_EQ (run.status, 0) << run.err;
+    EXPECT_EQ (run.out, "VST3: installed at ~/.vst3/Halcyra.vst3, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION ", the same)\n"
+                        "CLAP: installed at ~/.clap/Halcyra.clap, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION ", the same)\n"
+                        "LV2: installed at ~/.lv2/Halcyra.lv2, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION ", the same)\n"
+                        "    another copy: "
+                            + stale.getFullPathName() + ", version 1.0.3 (hosts scanning that folder may load it instead)\n");
+
+    run = printed (runCli ("status --json", home.folder, pathVariable));
+    const auto json = juce::JSON::parse (run.out);
+    ASSERT_TRUE (json["formats"].isArray()) << run.out;
+    EXPECT_EQ (json["carriedVersion"].toString(), OM_PLUGIN_VERSION);
+
+    for (int format = 0; format < numFormats; ++format)
+    {
+        const auto entry = json["formats"][format];
+        EXPECT_EQ (entry["format"].toString(), format_names[format]);
+        EXPECT_TRUE ((bool) entry["installed"]);
+        EXPECT_EQ (entry["version"].toString(), OM_PLUGIN_VERSION) << format_names[format];
+        EXPECT_EQ (entry["otherCopies"].size(), format == 2 ? 1 : 0);
+    }
+
+    EXPECT_EQ (json["formats"][2]["otherCopies"][0]["version"].toString(), "1.0.3");
+
+    run = printed (runCli ("verify", home.folder));
+    EXPECT_EQ (run.status, 0) << run.out << run.err;
+    EXPECT_TRUE (run.out.contains ("LV2: ~/.lv2/Halcyra.lv2 is as carried")) << run.out;
+
+    // One byte changed, a permission changed, a file added: each named; install repairs.
+    const auto library = bundleIn (lv2, 2).getChildFile ("libHalcyra.so");
+    ASSERT_EQ (runShell ("printf X | dd of=" + library.getFullPathName().quoted() + " bs=1 seek=100 conv=notrunc status=none"), 0);
+    ASSERT_TRUE (bundleIn (lv2, 2).getChildFile ("manifest.ttl").setExecutePermission (true));
+    ASSERT_TRUE (bundleIn (lv2, 2).getChildFile ("stray.ttl").replaceWithText ("@prefix x: <x#> ."));
+    ASSERT_TRUE (bundleIn (home.folder.getChildFile (".vst3"), 0).getChildFile ("Contents/Resources/moduleinfo.json").deleteFile());
+
+    run = printed (runCli ("verify lv2 vst3", home.folder));
+    EXPECT_EQ (run.status, 1) << run.out << run.err;
+    EXPECT_TRUE (run.out.contains ("    ~/.lv2/Halcyra.lv2/libHalcyra.so: changed: other bytes (CRC-32 ")) << run.out;
+    EXPECT_TRUE (run.out.contains ("    ~/.lv2/Halcyra.lv2/manifest.ttl: permissions 0755, expected 0644")) << run.out;
+    EXPECT_TRUE (run.out.contains ("    ~/.lv2/Halcyra.lv2/stray.ttl: not in the carried bundle")) << run.out;
+    EXPECT_TRUE (run.out.contains ("    ~/.vst3/Halcyra.vst3/Contents/Resources/moduleinfo.json: missing")) << run.out;
+    EXPECT_FALSE (run.out.contains ("CLAP")) << "only the formats named";
+    EXPECT_FALSE (run.out.contains ("dsp.ttl")) << run.out;
+
+    EXPECT_EQ (runShell (runCli ("install lv2 vst3 --quiet", home.folder), &run.out), 0);
+    EXPECT_TRUE (run.out.isEmpty()) << run.out;
+    EXPECT_EQ (runShell (runCli ("verify", home.folder)), 0);
+
+    run = printed (runCli ("uninstall clap lv2", home.folder));
+    EXPECT_EQ (run.status, 0) << run.err;
+    EXPECT_TRUE (run.out.contains ("CLAP: removed ~/.clap/Halcyra.clap")) << run.out;
+    EXPECT_FALSE (FileOps::existsNoFollow (bundleIn (lv2, 2)));
+    EXPECT_TRUE (bundleIn (home.folder.getChildFile (".vst3"), 0).isDirectory()) << "only the formats named";
+    EXPECT_EQ (snapshot (stale), staleBefore) << "other copies are never touched";
+
+    run = printed (runCli ("verify lv2", home.folder));
+    EXPECT_EQ (run.status, 1);
+    EXPECT_TRUE (run.out.contains ("LV2: not installed at ~/.lv2/Halcyra.lv2")) << run.out;
+
+    // The log holds both passes, as the window's does.
+    const auto log = home.folder.getChildFile (".local/state/om_installer/install.log").loadFileAsString();
+    EXPECT_TRUE (log.contains ("install\tLV2\t")) << log;
+    EXPECT_TRUE (log.contains ("uninstall\tCLAP\t")) << log;
+}
+
+// A package build (--root) as an ordinary user with a strict umask: every file under
+// the root, in the system-wide layout with its modes, and nothing anywhere else: no
+// home folder, settings file, log or lock. The per-user layout stages the home's folders.
+TEST (Cli, ARootHoldsEveryPathAndNothingIsWrittenOutsideIt)
+{
+    TemporaryFolder home, stage;
+    chownToNobody (home.folder);
+    chownToNobody (stage.folder);
+    const auto root = stage.folder.getChildFile ("pkg");
+
+    auto run = printed ("umask 077; " + runCli ("install --system --root " + root.getFullPathName().quoted(), home.folder, {}, true));
+    ASSERT_EQ (run.status, 0) << run.err;
+    EXPECT_TRUE (run.out.contains ("VST3: installed " + root.getFullPathName() + "/usr/local/lib/vst3/Halcyra.vst3")) << run.out;
+
+    juce::StringArray expected;
+
+    for (const auto* folder : { "usr", "usr/local", "usr/local/lib", "usr/local/lib/vst3", "usr/local/lib/lv2", "usr/lib", "usr/lib/clap" })
+        expected.add (folder);
+
+    const juce::String places[] = { "usr/local/lib/vst3/", "usr/lib/clap/", "usr/local/lib/lv2/" };
+
+    for (int format = 0; format < numFormats; ++format)
+        for (const auto& [path, kind] : expectedBundle (format))
+            expected.add (places[format] + path);
+
+    expected.sort (false);
+    EXPECT_EQ (listTree (root).joinIntoString ("\n"), expected.joinIntoString ("\n"));
+    EXPECT_TRUE (listTree (home.folder).isEmpty()) << listTree (home.folder).joinIntoString (", ");
+
+    for (const auto& path : listTree (root))
+    {
+        struct stat info;
+        ASSERT_EQ (::lstat (root.getChildFile (path).getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 07777, S_ISDIR (info.st_mode) ? 0755u : 0644u) << path;
+        EXPECT_EQ (info.st_uid, 65534u) << path;
+    }
+
+    run = printed (runCli ("verify --system --root " + root.getFullPathName().quoted(), home.folder, {}, true));
+    EXPECT_EQ (run.status, 0) << run.out << run.err;
+
+    // The per-user layout under a root: the home's own folders, as they lie there.
+    const auto userRoot = stage.folder.getChildFile ("image");
+    run = printed (runCli ("install lv2 --root " + userRoot.getFullPathName().quoted(), home.folder, {}, true));
+    ASSERT_EQ (run.status, 0) << run.err;
+    EXPECT_EQ (snapshot (bundleIn (userRoot.getChildFile (home.folder.getFullPathName().substring (1)).getChildFile (".lv2"), 2)),
+               expectedBundle (2));
+    EXPECT_TRUE (listTree (home.folder).isEmpty()) << listTree (home.folder).joinIntoString (", ");
+}
+
+// Full disk, a folder that may not change and a bundle of root's in the user's own
+// folder: the causes and remedies the window gives, status 1, the old bundle kept.
+TEST (Cli, FailuresGiveTheWindowsWordsAndKeepTheOldBundle)
+{
+    {
+        // A disk of 48 KiB holding an old bundle of 32 KiB: the new one does not fit.
+        TemporaryFolder home;
+        const auto disk = home.folder.getChildFile ("disk");
+        ASSERT_TRUE (disk.createDirectory().wasOk());
+        const auto lv2 = disk.getChildFile ("lv2").getFullPathName().quoted();
+        const auto script = "mount -t tmpfs -o size=48k tmpfs " + disk.getFullPathName().quoted() + " && "
+                          + runCli ("install lv2 --lv2-dir " + lv2, home.folder) + " >/dev/null && echo mine >" + lv2
+                          + "/Halcyra.lv2/user-preset.txt && before=$(cd " + lv2 + " && find . -type f -exec md5sum {} + | sort) && "
+                          + runCli ("install lv2 --lv2-dir " + lv2, home.folder) + "; echo \"status $?\"; after=$(cd " + lv2
+                          + " && find . -type f -exec md5sum {} + | sort); [ \"$before\" = \"$after\" ] && echo kept; ls -A " + lv2;
+        juce::String out;
+        runShell ("unshare --mount sh -c " + script.quoted ('\''), &out);
+        EXPECT_TRUE (out.contains ("LV2: failed: disk full in ~/disk/lv2")) << out;
+        EXPECT_TRUE (out.contains ("    Remedy: Free some space on that disk, then install again.")) << out;
+        EXPECT_TRUE (out.contains ("status 1\nkept\nHalcyra.lv2\n")) << out << "(the old bundle kept, nothing else left)";
+    }
+
+    {
+        TemporaryFolder home;
+        const auto lv2 = home.folder.getChildFile (".lv2");
+        installOldBundle (lv2, 2);
+        const auto before = snapshot (bundleIn (lv2, 2));
+        ASSERT_EQ (runShell ("chattr +i " + lv2.getFullPathName().quoted()), 0);
+        const auto run = printed (runCli ("install lv2", home.folder));
+        EXPECT_EQ (run.status, 1);
+        EXPECT_TRUE (run.err.contains ("LV2: failed: not allowed to replace ~/.lv2/Halcyra.lv2")) << run.err;
+        EXPECT_EQ (snapshot (bundleIn (lv2, 2)), before);
+    }
+
+    {
+        // The user's home and plug-in folder are the user's; the bundle in it is root's.
+        TemporaryFolder home;
+        const auto lv2 = home.folder.getChildFile (".lv2");
+        installOldBundle (lv2, 2);
+        const auto before = snapshot (bundleIn (lv2, 2));
+        ASSERT_EQ (runShell ("chown 65534:65534 " + home.folder.getFullPathName().quoted() + " " + lv2.getFullPathName().quoted()), 0);
+        const auto run = printed (runCli ("install lv2", home.folder, {}, true));
+        EXPECT_EQ (run.status, 1);
+        EXPECT_TRUE (run.err.contains ("LV2: failed: no permission to replace ~/.lv2/Halcyra.lv2 (owned by root)\n"
+                                       "    Remedy: It was put there as root (with sudo). To remove it: sudo rm -rf '"
+                                       + bundleIn (lv2, 2).getFullPathName() + "', then install again.\n"
+                                       "    The system said: "))
+            << run.err;
+        EXPECT_EQ (snapshot (bundleIn (lv2, 2)), before);
+    }
+}
+
+// The window's pass and the command line, started at once from two kinds of session
+// (one with a runtime folder, as a desktop's; one without, as over ssh or from cron):
+// they take turns on the same lock, each reports its own outcome, and every bundle
+// is whole or gone, never partial.
+TEST (Cli, SessionsOfEveryKindTakeTurnsWithTheWindow)
+{
+    const juce::String desktop = "XDG_RUNTIME_DIR=" + juce::String (std::getenv ("XDG_RUNTIME_DIR")).quoted();
+    const juce::String noSession = "-u XDG_RUNTIME_DIR";
+    const juce::String holdSwap = "-e inject=rename:delay_enter=1500000 -e inject=renameat2:delay_enter=1500000 ";
+
+    // One run holds its locks (its swap held up); the other, from the other kind of
+    // session, finds them held.
+    for (const auto& [first, second] : { std::pair { desktop, noSession }, std::pair { noSession, desktop } })
+    {
+        TemporaryFolder home;
+        const auto lv2 = home.folder.getChildFile (".lv2");
+        juce::ChildProcess holder;
+        ASSERT_TRUE (holder.start (juce::StringArray { "/bin/sh", "-c", strace + holdSwap + "-o /dev/null " + runCli ("install lv2", home.folder, first) }));
+        ASSERT_TRUE (waitUntil ([&] { return ! noStagingLeft (lv2); })) << "the first run is at work";
+
+        const auto run = printed (runCli ("uninstall lv2 --wait 0", home.folder, second));
+        EXPECT_EQ (run.status, 3) << first << " then " << second << ": " << run.err;
+        EXPECT_TRUE (holder.waitForProcessToFinish (60000));
+        EXPECT_EQ (holder.getExitCode(), 0u);
+        EXPECT_EQ (snapshot (bundleIn (lv2, 2)), expectedBundle (2)) << first << " then " << second;
+    }
+
+    juce::Random random (11);
+
+    for (int round = 0; round < 8; ++round)
+    {
+        TemporaryFolder home;
+        const auto folders = Settings::defaultInstallFolders (home.folder);
+        juce::ChildProcess window, commandLine;
+        const auto uninstall = round % 2 == 1;
+        ASSERT_TRUE (window.start (juce::StringArray {
+            "/bin/sh", "-c", "env HOME=" + home.folder.getFullPathName().quoted() + " " + desktop + " " + driver + " background-pass install "
+                                 + home.folder.getFullPathName().quoted() }));
+        juce::Thread::sleep (random.nextInt (60));
+        ASSERT_TRUE (commandLine.start (juce::StringArray {
+            "/bin/sh", "-c", strace + holdSwap + "-o /dev/null " + runCli (uninstall ? "uninstall" : "install", home.folder, noSession) }));
+
+        EXPECT_TRUE (window.waitForProcessToFinish (60000));
+        EXPECT_TRUE (commandLine.waitForProcessToFinish (60000));
+        EXPECT_EQ (window.getExitCode(), 0u) << "round " << round;
+        EXPECT_EQ (commandLine.getExitCode(), 0u) << "round " << round;
+
+        for (int format = 0; format < numFormats; ++format)
+        {
+            const auto bundle = snapshot (bundleIn (folders[(size_t) format], format));
+            EXPECT_TRUE (bundle == expectedBundle (format) || (uninstall && bundle.empty())) << "round " << round << " " << format;
+            EXPECT_TRUE (noStagingLeft (folders[(size_t) format])) << "round " << round;
+        }
+    }
+}
