@@ -84,4 +84,3 @@ inline void installOldBundle (const juce::File& folder, int format)
     if (bundle.isDirectory())
         bundle.getChildFile ("user-preset.txt").replaceWithText ("mine");
 }
-

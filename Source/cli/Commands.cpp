@@ -33,8 +33,9 @@ namespace
     juce::String refusal (const Options& options)
     {
         const bool underARoot = options.layout.root != juce::File();
+        const bool changes = options.command == Options::Command::install || options.command == Options::Command::uninstall;
 
-        if (options.layout.system && ! underARoot && ::geteuid() != 0)
+        if (changes && options.layout.system && ! underARoot && ::geteuid() != 0)
             return "--system installs for every account and needs root: run it with sudo (or add --root DIR to stage the "
                    "files for a package)";
 
@@ -43,15 +44,13 @@ namespace
 
         if (isRootInAnotherUsersHome())
             return "root with another user's home folder (" + juce::String (std::getenv ("HOME"))
-                 + ") would leave files of root's there: run it as that user, or add --system to install for every account";
+                + ") would leave files of root's there: run it as that user, or add --system to install for every account";
 
         const auto user = rootStartedForUser();
-        const bool changes = options.command == Options::Command::install || options.command == Options::Command::uninstall;
 
         if (changes && ! user.empty())
-            return "started as root for " + juce::String (user)
-                 + ", it would install for root alone: run it without sudo to install for " + juce::String (user)
-                 + ", or add --system to install for every account";
+            return "started as root for " + juce::String (user) + ", it would install for root alone: run it without sudo to install for "
+                + juce::String (user) + ", or add --system to install for every account";
 
         return {};
     }
@@ -78,15 +77,25 @@ namespace
     {
         const auto& options = context.options;
         const auto& places = context.places;
-        Pass::Request request { options.formats, uninstallMode,         places.settings.installFolders, places.settings.problems,
-                                productName,     Installer::embeddedArchives(), places.log,              places.lockFolders };
+        Pass::Request request { options.formats,
+                                uninstallMode,
+                                places.settings.installFolders,
+                                places.settings.problems,
+                                productName,
+                                Installer::embeddedArchives(),
+                                places.log,
+                                places.lockFolders };
         InstallLocks::Waiting waiting;
 
         if (options.waitMs >= 0)
             waiting.timeoutMs = options.waitMs;
 
         waiting.onWait = [&context] (const juce::File& folder)
-        { complain (Reasons::waitingFor (folder, context.places.home) + " (at most " + juce::String (context.options.waitMs < 0 ? InstallLocks::defaultTimeoutMs / 1000 : context.options.waitMs / 1000) + " s)"); };
+        {
+            complain (Reasons::waitingFor (folder, context.places.home) + " (at most "
+                      + juce::String (context.options.waitMs < 0 ? InstallLocks::defaultTimeoutMs / 1000 : context.options.waitMs / 1000)
+                      + " s)");
+        };
 
         // A staging root is locked itself: no lock file may be left in it or elsewhere.
         std::optional<InstallLocks::HeldFolder> rootLock;
@@ -129,10 +138,9 @@ namespace
                     say (name (done.format) + (wasThere[(size_t) done.format] ? ": removed " : ": nothing to remove at ") + bundle);
                 else
                     say (name (done.format) + ": installed " + bundle + " (" + carriedVersion + ")"
-                         + (options.layout.system && done.format == 1
-                                ? "; " + Layout::systemInstallFolders()[1].getFullPathName()
-                                      + " is the only system-wide folder CLAP hosts scan"
-                                : juce::String()));
+                         + (options.layout.system && done.format == 1 ? "; " + Layout::systemInstallFolders()[1].getFullPathName()
+                                    + " is the only system-wide folder CLAP hosts scan"
+                                                                      : juce::String()));
             }
         };
 
@@ -183,7 +191,8 @@ namespace
             if (bundle == juce::File())
                 lines.add (name (format) + ": no install folder: " + problem);
             else if (! installed)
-                lines.add (name (format) + ": not installed (it would go to " + context.shown (bundle) + "; carried: " + carriedVersion + ")");
+                lines.add (name (format) + ": not installed (it would go to " + context.shown (bundle) + "; carried: " + carriedVersion
+                           + ")");
             else
                 lines.add (name (format) + ": installed at " + context.shown (bundle) + ", version "
                            + (version.isNotEmpty() ? version : juce::String ("unknown")) + " (carried: " + carriedVersion
@@ -265,8 +274,8 @@ namespace
             }
 
             differs = true;
-            say (name (format) + ": " + context.shown (bundle) + " differs from the carried bundle in " + juce::String ((int) differences.size())
-                 + (differences.size() == 1 ? " place" : " places") + " ('install' repairs it):");
+            say (name (format) + ": " + context.shown (bundle) + " differs from the carried bundle in "
+                 + juce::String ((int) differences.size()) + (differences.size() == 1 ? " place" : " places") + " ('install' repairs it):");
 
             for (const auto& difference : differences)
                 say ("    " + context.shown (difference.path) + ": " + difference.what);
@@ -280,20 +289,15 @@ int run (const Options& options)
 {
     switch (options.command)
     {
-        case Options::Command::help:
-            std::fputs (usageText, stdout);
-            return exitDone;
+        case Options::Command::help: std::fputs (usageText, stdout); return exitDone;
         case Options::Command::version:
             say (juce::String ("om_installer-cli ") + ProjectInfo::versionString + ", carrying " + productName + " " + carriedVersion);
             return exitDone;
-        case Options::Command::licence:
-            say (om_eula);
-            return exitDone;
+        case Options::Command::licence: say (om_eula); return exitDone;
         case Options::Command::install:
         case Options::Command::uninstall:
         case Options::Command::status:
-        case Options::Command::verify:
-            break;
+        case Options::Command::verify: break;
     }
 
     if (const auto why = refusal (options); why.isNotEmpty())
@@ -314,17 +318,13 @@ int run (const Options& options)
 
     switch (options.command)
     {
-        case Options::Command::install:
-            return runPass (context, false);
-        case Options::Command::uninstall:
-            return runPass (context, true);
-        case Options::Command::status:
-            return status (context);
+        case Options::Command::install: return runPass (context, false);
+        case Options::Command::uninstall: return runPass (context, true);
+        case Options::Command::status: return status (context);
         case Options::Command::verify:
         case Options::Command::help:
         case Options::Command::version:
-        case Options::Command::licence:
-            break;
+        case Options::Command::licence: break;
     }
 
     return verify (context);

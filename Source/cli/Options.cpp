@@ -74,7 +74,7 @@ Options parseOptions (const juce::StringArray& arguments)
             hasValue = true;
         }
 
-        const auto takeValue = [&] () -> bool
+        const auto takeValue = [&]() -> bool
         {
             if (hasValue)
                 return true;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdlib>
-#include <string>
 #include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -2,12 +2,12 @@
 
 #include "ZipArchive.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <libdeflate.h>
-#include <algorithm>
-#include <cstring>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,9 +50,8 @@ namespace
         const auto size = mapped.getSize();
         const auto tagLength = sizeof (versionTag) - 1;
 
-        for (const char* at = bytes; (at = static_cast<const char*> (::memmem (at, size - (size_t) (at - bytes), versionTag, tagLength)))
-                                     != nullptr;
-             ++at)
+        for (const char* at = bytes;
+             (at = static_cast<const char*> (::memmem (at, size - (size_t) (at - bytes), versionTag, tagLength))) != nullptr; ++at)
         {
             const auto* version = at + tagLength;
             const auto* end = static_cast<const char*> (std::memchr (version, 0, size - (size_t) (version - bytes)));
@@ -95,12 +94,9 @@ juce::String versionOf (const juce::File& bundlePath, int format)
 {
     switch (format)
     {
-        case 0:
-            return vst3Version (bundlePath);
-        case 1:
-            return clapVersion (bundlePath);
-        default:
-            return lv2Version (bundlePath);
+        case 0: return vst3Version (bundlePath);
+        case 1: return clapVersion (bundlePath);
+        default: return lv2Version (bundlePath);
     }
 }
 
@@ -159,16 +155,18 @@ FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive&
         if (const auto read = crcOf (path, crc); read.failed())
             differences.push_back ({ path, read.getErrorMessage() });
         else if (crc != entry.crc32)
-            differences.push_back ({ path, "changed: other bytes (CRC-32 " + juce::String::toHexString ((juce::int64) crc).paddedLeft ('0', 8)
-                                               + ", expected " + juce::String::toHexString ((juce::int64) entry.crc32).paddedLeft ('0', 8)
-                                               + ")" });
+            differences.push_back ({ path,
+                                     "changed: other bytes (CRC-32 " + juce::String::toHexString ((juce::int64) crc).paddedLeft ('0', 8)
+                                         + ", expected " + juce::String::toHexString ((juce::int64) entry.crc32).paddedLeft ('0', 8)
+                                         + ")" });
     }
 
     // What the bundle holds beyond the archive; nothing below a link or a file.
     struct stat info;
 
     if (::lstat (bundlePath.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode))
-        for (const auto& entry : juce::RangedDirectoryIterator (bundlePath, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (bundlePath, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
             if (carried.find (entry.getFile().getFullPathName()) == carried.end())
                 differences.push_back ({ entry.getFile(), "not in the carried bundle" });
 

@@ -14,7 +14,7 @@ namespace Layout
 struct Choice
 {
     bool system = false;
-    juce::File root;                                           // none: the real file system
+    juce::File root;                                             // none: the real file system
     std::array<std::optional<juce::String>, numFormats> folders; // a folder given for a format
 };
 

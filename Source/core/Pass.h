@@ -17,8 +17,8 @@ struct Request
     std::array<juce::String, numFormats> folderProblems; // why a format has no install folder
     juce::String productName;
     Installer::Archives archives;
-    juce::File log;                       // none: the pass is not logged
-    std::vector<juce::File> lockFolders;  // none: the caller holds a lock that covers the folders
+    juce::File log;                      // none: the pass is not logged
+    std::vector<juce::File> lockFolders; // none: the caller holds a lock that covers the folders
 };
 
 // Runs the pass on this thread and unselects its formats. formatDone, when given,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -193,6 +194,9 @@ juce::Result ZipArchive::checkLayout (const juce::String& topLevelName) const
     if (entries.empty())
         return fail ("empty");
 
+    // Two entries of one name would be written into one file at once, by several workers.
+    std::set<juce::String> paths;
+
     for (const auto& entry : entries)
     {
         if (entry.isLink)
@@ -202,6 +206,9 @@ juce::Result ZipArchive::checkLayout (const juce::String& topLevelName) const
             return fail ("entry outside " + topLevelName + ": " + entry.name);
 
         const auto path = entry.isFolder ? entry.name.dropLastCharacters (1) : entry.name;
+
+        if (! paths.insert (path).second)
+            return fail ("two entries named " + path);
 
         for (const auto& part : juce::StringArray::fromTokens (path, "/", ""))
             if (part.isEmpty() || part == "." || part == ".." || part.containsChar ('\\'))

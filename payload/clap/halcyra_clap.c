@@ -14,7 +14,7 @@ enum
 };
 
 #ifndef HALCYRA_VERSION
-#error "HALCYRA_VERSION: the plug-in's version, given by the build"
+#    error "HALCYRA_VERSION: the plug-in's version, given by the build"
 #endif
 
 /* An installer reads the version from the file with this tag, without loading the library. */

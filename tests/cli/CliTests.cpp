@@ -9,11 +9,13 @@
 namespace
 {
 // A shell command that runs the program with the given arguments, as root or as
-// user 65534, with HOME at the given folder and an environment of the test's.
+// user 65534, with HOME at the given folder and an environment of the test's (not
+// the one of a developer who started the tests with sudo).
 juce::String runCli (const juce::String& arguments, const juce::File& home, const juce::String& environment = {}, bool asNobody = false)
 {
-    return juce::String (asNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") + "env " + environment + " HOME="
-         + home.getFullPathName().quoted() + " " + cli + " " + arguments;
+    return juce::String (asNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "")
+        + "env -u SUDO_USER -u DOAS_USER -u PKEXEC_UID " + environment + " HOME=" + home.getFullPathName().quoted() + " " + cli + " "
+        + arguments;
 }
 
 // What a run printed on stdout and stderr, apart, and its exit status.
@@ -59,6 +61,7 @@ TEST (Cli, ExitStatusesSayWhatHappened)
         { "install --root", {}, false, 2, "--root needs a value" },
         { "", {}, false, 2, "no command given" },
         { "install --system", {}, true, 4, "--system installs for every account and needs root" },
+        { "status --system", {}, true, 0, "VST3: not installed (it would go to /usr/local/lib/vst3/Halcyra.vst3" },
         { "install", "SUDO_USER=alice", false, 4, "started as root for alice, it would install for root alone" },
         { "uninstall lv2", "DOAS_USER=alice", false, 4, "started as root for alice" },
         { "install", "PKEXEC_UID=65534", false, 4, "started as root for nobody" },
@@ -130,9 +133,10 @@ TEST (Cli, InstallStatusVerifyRepairAndUninstall)
     juce::StringArray lines;
     lines.addLines (run.out.trim());
     lines.sort (false);
-    EXPECT_EQ (lines.joinIntoString ("\n"), "CLAP: installed ~/.clap/Halcyra.clap (" OM_PLUGIN_VERSION ")\n"
-                                            "LV2: installed ~/.lv2/Halcyra.lv2 (" OM_PLUGIN_VERSION ")\n"
-                                            "VST3: installed ~/.vst3/Halcyra.vst3 (" OM_PLUGIN_VERSION ")");
+    EXPECT_EQ (lines.joinIntoString ("\n"),
+               "CLAP: installed ~/.clap/Halcyra.clap (" OM_PLUGIN_VERSION ")\n"
+               "LV2: installed ~/.lv2/Halcyra.lv2 (" OM_PLUGIN_VERSION ")\n"
+               "VST3: installed ~/.vst3/Halcyra.vst3 (" OM_PLUGIN_VERSION ")");
 
     for (auto c : run.out + run.err)
         EXPECT_TRUE (c == '\n' || (c >= 0x20 && c != 0x7f)) << "a control character: " << (int) c;
@@ -150,11 +154,12 @@ TEST (Cli, InstallStatusVerifyRepairAndUninstall)
     const auto pathVariable = "LV2_PATH=" + elsewhere.folder.getFullPathName().quoted();
     run = printed (runCli ("status", home.folder, pathVariable));
     EXPECT_EQ (run.status, 0) << run.err;
-    EXPECT_EQ (run.out, "VST3: installed at ~/.vst3/Halcyra.vst3, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION ", the same)\n"
-                        "CLAP: installed at ~/.clap/Halcyra.clap, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION ", the same)\n"
-                        "LV2: installed at ~/.lv2/Halcyra.lv2, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION ", the same)\n"
-                        "    another copy: "
-                            + stale.getFullPathName() + ", version 1.0.3 (hosts scanning that folder may load it instead)\n");
+    EXPECT_EQ (run.out,
+               "VST3: installed at ~/.vst3/Halcyra.vst3, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION ", the same)\n"
+               "CLAP: installed at ~/.clap/Halcyra.clap, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION ", the same)\n"
+               "LV2: installed at ~/.lv2/Halcyra.lv2, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION ", the same)\n"
+               "    another copy: "
+                   + stale.getFullPathName() + ", version 1.0.3 (hosts scanning that folder may load it instead)\n");
 
     run = printed (runCli ("status --json", home.folder, pathVariable));
     const auto json = juce::JSON::parse (run.out);
@@ -273,10 +278,10 @@ TEST (Cli, FailuresGiveTheWindowsWordsAndKeepTheOldBundle)
         ASSERT_TRUE (disk.createDirectory().wasOk());
         const auto lv2 = disk.getChildFile ("lv2").getFullPathName().quoted();
         const auto script = "mount -t tmpfs -o size=48k tmpfs " + disk.getFullPathName().quoted() + " && "
-                          + runCli ("install lv2 --lv2-dir " + lv2, home.folder) + " >/dev/null && echo mine >" + lv2
-                          + "/Halcyra.lv2/user-preset.txt && before=$(cd " + lv2 + " && find . -type f -exec md5sum {} + | sort) && "
-                          + runCli ("install lv2 --lv2-dir " + lv2, home.folder) + "; echo \"status $?\"; after=$(cd " + lv2
-                          + " && find . -type f -exec md5sum {} + | sort); [ \"$before\" = \"$after\" ] && echo kept; ls -A " + lv2;
+            + runCli ("install lv2 --lv2-dir " + lv2, home.folder) + " >/dev/null && echo mine >" + lv2
+            + "/Halcyra.lv2/user-preset.txt && before=$(cd " + lv2 + " && find . -type f -exec md5sum {} + | sort) && "
+            + runCli ("install lv2 --lv2-dir " + lv2, home.folder) + "; echo \"status $?\"; after=$(cd " + lv2
+            + " && find . -type f -exec md5sum {} + | sort); [ \"$before\" = \"$after\" ] && echo kept; ls -A " + lv2;
         juce::String out;
         runShell ("unshare --mount sh -c " + script.quoted ('\''), &out);
         EXPECT_TRUE (out.contains ("LV2: failed: disk full in ~/disk/lv2")) << out;
@@ -307,8 +312,9 @@ TEST (Cli, FailuresGiveTheWindowsWordsAndKeepTheOldBundle)
         EXPECT_EQ (run.status, 1);
         EXPECT_TRUE (run.err.contains ("LV2: failed: no permission to replace ~/.lv2/Halcyra.lv2 (owned by root)\n"
                                        "    Remedy: It was put there as root (with sudo). To remove it: sudo rm -rf '"
-                                       + bundleIn (lv2, 2).getFullPathName() + "', then install again.\n"
-                                       "    The system said: "))
+                                       + bundleIn (lv2, 2).getFullPathName()
+                                       + "', then install again.\n"
+                                         "    The system said: "))
             << run.err;
         EXPECT_EQ (snapshot (bundleIn (lv2, 2)), before);
     }
@@ -331,7 +337,8 @@ TEST (Cli, SessionsOfEveryKindTakeTurnsWithTheWindow)
         TemporaryFolder home;
         const auto lv2 = home.folder.getChildFile (".lv2");
         juce::ChildProcess holder;
-        ASSERT_TRUE (holder.start (juce::StringArray { "/bin/sh", "-c", strace + holdSwap + "-o /dev/null " + runCli ("install lv2", home.folder, first) }));
+        ASSERT_TRUE (holder.start (
+            juce::StringArray { "/bin/sh", "-c", strace + holdSwap + "-o /dev/null " + runCli ("install lv2", home.folder, first) }));
         ASSERT_TRUE (waitUntil ([&] { return ! noStagingLeft (lv2); })) << "the first run is at work";
 
         const auto run = printed (runCli ("uninstall lv2 --wait 0", home.folder, second));
@@ -349,9 +356,9 @@ TEST (Cli, SessionsOfEveryKindTakeTurnsWithTheWindow)
         const auto folders = Settings::defaultInstallFolders (home.folder);
         juce::ChildProcess window, commandLine;
         const auto uninstall = round % 2 == 1;
-        ASSERT_TRUE (window.start (juce::StringArray {
-            "/bin/sh", "-c", "env HOME=" + home.folder.getFullPathName().quoted() + " " + desktop + " " + driver + " background-pass install "
-                                 + home.folder.getFullPathName().quoted() }));
+        ASSERT_TRUE (window.start (juce::StringArray { "/bin/sh", "-c",
+                                                       "env HOME=" + home.folder.getFullPathName().quoted() + " " + desktop + " " + driver
+                                                           + " background-pass install " + home.folder.getFullPathName().quoted() }));
         juce::Thread::sleep (random.nextInt (60));
         ASSERT_TRUE (commandLine.start (juce::StringArray {
             "/bin/sh", "-c", strace + holdSwap + "-o /dev/null " + runCli (uninstall ? "uninstall" : "install", home.folder, noSession) }));

@@ -1,6 +1,6 @@
+#include "BundleHelpers.h"
 #include "FileOps.h"
 #include "Installer.h"
-#include "BundleHelpers.h"
 #include "TestHelpers.h"
 #include "ZipArchive.h"
 
@@ -340,9 +340,9 @@ void crashAtEveryCall (const juce::String& run, const juce::String& straceOption
     // How often one run makes each call.
     TemporaryFolder scratch;
     const auto log = scratch.folder.getChildFile ("calls.log");
-    ASSERT_EQ (runShell (strace + straceOptions + "-o " + log.getFullPathName().quoted() + " -e trace=" + calls.joinIntoString (",") + " "
-                         + run),
-               0);
+    ASSERT_EQ (
+        runShell (strace + straceOptions + "-o " + log.getFullPathName().quoted() + " -e trace=" + calls.joinIntoString (",") + " " + run),
+        0);
     reset();
     std::map<juce::String, int> counts;
 

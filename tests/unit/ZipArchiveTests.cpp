@@ -135,6 +135,8 @@ TEST (ZipArchive, RefusesWhatASoundArchiveNeverHolds)
         { "local flags other than the directory's", bundleWith ([] (TinyZip& zip) { zip.bytes[zip.localHeaders[1] + 6] = 0x08; }) },
         { "two records for one piece of data", bundleWith ([] (TinyZip&) {}, 1) },
         { "an overlong NUL in a name", bundleWith ([] (TinyZip& zip) { zip.add ("Halcyra.lv2/dsp.ttl\xc0\x80/../../../evil", "x"); }) },
+        { "two files of one name", bundleWith ([] (TinyZip& zip) { zip.add ("Halcyra.lv2/manifest.ttl", "another manifest"); }) },
+        { "a file and a folder of one name", bundleWith ([] (TinyZip& zip) { zip.add ("Halcyra.lv2/manifest.ttl/", ""); }) },
     };
 
     for (const auto& c : cases)

@@ -313,7 +313,8 @@ TEST (Window, ARefusedStartSaysWhyAndWritesNothing)
         { "env DISPLAY=:4711", false, noDisplay },
         { juce::File (OM_FIXTURES_DIR).getChildFile ("without-libx11").getFullPathName().quoted() + " env", false,
           "om_installer needs the X11 client library libX11.so.6, which is not installed: install the package libx11-6 (Debian, "
-          "Ubuntu) or libX11 (Fedora, RHEL), then start it again; without a desktop, use the command-line installer om_installer-cli, released beside this file\n" },
+          "Ubuntu) or libX11 (Fedora, RHEL), then start it again; without a desktop, use the command-line installer om_installer-cli, "
+          "released beside this file\n" },
         { "env", true, "om_installer installs for one user: run it as the user whose home folder it is, not with sudo or as root\n" },
     };
 
