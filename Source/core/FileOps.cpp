@@ -223,7 +223,9 @@ Result makeFolders (const juce::File& folder)
     return Result::fail (folder.getFullPathName() + " is a file, not a folder", ENOTDIR, folder);
 }
 
-int lockExclusively (int fd, juce::uint32 deadline, const std::atomic<bool>* stop, const std::function<void()>& onBusy)
+Deadline deadlineIn (int milliseconds) { return std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds); }
+
+int lockExclusively (int fd, Deadline deadline, const std::atomic<bool>* stop, const std::function<void()>& onBusy)
 {
     while (::flock (fd, LOCK_EX | LOCK_NB) != 0)
     {
@@ -236,7 +238,7 @@ int lockExclusively (int fd, juce::uint32 deadline, const std::atomic<bool>* sto
         if (stop != nullptr && stop->load())
             return ECANCELED;
 
-        if (juce::Time::getMillisecondCounter() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline)
             return EWOULDBLOCK;
 
         if (onBusy)

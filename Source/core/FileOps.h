@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 
 // Small POSIX file operations whose every step is checked, for the places where a
@@ -82,11 +83,16 @@ bool makeFolder (const juce::File& folder);
 // A file where a folder should be fails, saying so.
 Result makeFolders (const juce::File& folder);
 
+// When a wait ends: a moment of the monotonic clock in 64 bits, which never wraps
+// (the framework's 32-bit millisecond counter wraps after 49.7 days of uptime).
+using Deadline = std::chrono::steady_clock::time_point;
+Deadline deadlineIn (int milliseconds);
+
 // Waits for an exclusive advisory lock (flock) on an open file or folder until the
-// deadline (a millisecond counter) or until stop becomes true, calling onBusy each
+// deadline or until stop becomes true, calling onBusy each
 // time it finds the lock held. 0 when taken, else why not: EWOULDBLOCK when time ran
 // out, ECANCELED when stopped, or the system's error.
-int lockExclusively (int fd, juce::uint32 deadline, const std::atomic<bool>* stop = nullptr, const std::function<void()>& onBusy = {});
+int lockExclusively (int fd, Deadline deadline, const std::atomic<bool>* stop = nullptr, const std::function<void()>& onBusy = {});
 
 // The path with its links resolved as far as it exists; the rest as given.
 juce::String realPath (const juce::File& path);

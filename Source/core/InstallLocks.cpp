@@ -97,7 +97,7 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
                [] (const auto& a, const auto& b) { return a.first.getFullPathName() < b.first.getFullPathName(); });
     locks.erase (std::unique (locks.begin(), locks.end(), [] (const auto& a, const auto& b) { return a.first == b.first; }), locks.end());
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) waiting.timeoutMs;
+    const auto deadline = FileOps::deadlineIn (waiting.timeoutMs);
     bool told = false;
 
     for (const auto& [file, folder] : locks)
@@ -159,7 +159,7 @@ HeldFolder::HeldFolder (const juce::File& folder, const Waiting& waiting)
     }
 
     bool told = false;
-    const auto error = FileOps::lockExclusively (fd, juce::Time::getMillisecondCounter() + (juce::uint32) waiting.timeoutMs, waiting.stop,
+    const auto error = FileOps::lockExclusively (fd, FileOps::deadlineIn (waiting.timeoutMs), waiting.stop,
                                                  [&]
                                                  {
                                                      if (! std::exchange (told, true) && waiting.onWait)

@@ -23,8 +23,7 @@ namespace
         {
             if (fd < 0)
                 result = FileOps::failure ("cannot open", folder, errno);
-            else if (const auto error = FileOps::lockExclusively (fd, juce::Time::getMillisecondCounter() + (juce::uint32) turnWaitMs);
-                     error != 0)
+            else if (const auto error = FileOps::lockExclusively (fd, FileOps::deadlineIn (turnWaitMs)); error != 0)
                 result = FileOps::failure ("cannot lock", folder, error);
         }
 

@@ -4,6 +4,7 @@
 #include "TestHelpers.h"
 #include "ZipArchive.h"
 
+#include <chrono>
 #include <map>
 #include <string_view>
 #include <sys/stat.h>
@@ -546,6 +547,28 @@ TEST (Installer, WaitsABoundedTimeForAnotherRunInTheSameFolder)
     juce::Thread::sleep (200);
     EXPECT_EQ (runShell (driver + " install 2 " + folder), 0);
     EXPECT_EQ (holder.status(), 0);
+    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
+}
+
+// A wait is counted on a clock that never wraps: 20 s before the 32-bit millisecond
+// counter wraps (49.7 days after boot, here made so by a time namespace), a run
+// still waits for a held lock, and installs once it is let go.
+TEST (Installer, WaitsForALockAcrossTheMillisecondCountersWrap)
+{
+    TemporaryFolder root, scratch;
+    installOldBundle (root.folder, 2);
+    const auto uptime = std::chrono::duration_cast<std::chrono::seconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    const auto offset = (1LL << 32) / 1000 - 20 - (long long) uptime;
+    const auto trace = scratch.folder.getChildFile ("flock.trace");
+    auto other = std::make_unique<HeldLock> (root.folder);
+
+    BackgroundRun run ("unshare --time --monotonic=" + juce::String (offset) + " --fork env " + strace + "-e trace=flock -o "
+                       + trace.getFullPathName().quoted() + " " + driver + " install 2 " + root.folder.getFullPathName().quoted()
+                       + " 60000");
+    EXPECT_TRUE (waitUntil ([&] { return trace.loadFileAsString().retainCharacters ("\n").length() >= 3; }))
+        << "it keeps trying: " << trace.loadFileAsString();
+    other.reset();
+    EXPECT_EQ (run.status(), 0) << trace.loadFileAsString();
     EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
 }
 
