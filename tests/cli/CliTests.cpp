@@ -53,6 +53,7 @@ TEST (Cli, ExitStatusesSayWhatHappened)
     const Case cases[] = {
         { "install", {}, false, 0, "LV2: installed ~/.lv2/Halcyra.lv2 (" OM_PLUGIN_VERSION ")" },
         { "--version", {}, false, 0, "om_installer-cli 1.0.5, carrying Halcyra " OM_PLUGIN_VERSION },
+        { "licence", {}, false, 0, "END-USER LICENSE AGREEMENT FOR HALCYRA\n" },
         { "frobnicate", {}, false, 2, "unknown command frobnicate" },
         { "install vst4", {}, false, 2, "unknown format vst4" },
         { "install --force", {}, false, 2, "unknown option --force" },

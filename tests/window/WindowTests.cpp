@@ -475,6 +475,43 @@ TEST (Window, ClosingDuringAPassLeavesCompleteBundles)
     EXPECT_TRUE (sameTree (app.home.folder.getChildFile (".lv2/Halcyra.lv2"), juce::File (OM_PAYLOAD_DIR "/stage/Halcyra.lv2")));
 }
 
+// The window on a desktop and the command-line program from a session without a
+// runtime folder (ssh, cron), on the same folders at once: the command line finds the
+// window's pass at work and, waiting, takes its turn after it; each reports its own
+// outcome, and every bundle is whole.
+TEST (Window, TakesTurnsWithTheCommandLineFromAnotherSession)
+{
+    RunningInstaller app (slowDisk);
+    ASSERT_NE (app.window, 0u);
+
+    app.click ({ 150, 210 }); // VST3
+    app.click ({ 150, 282 }); // LV2
+    ASSERT_TRUE (app.waitForPixel ({ 24, 282 }, colorHighlight3));
+    app.click ({ 546, 471 });
+    const auto vst3 = app.home.folder.getChildFile (".vst3");
+    ASSERT_TRUE (waitUntil ([&] { return ! vst3.findChildFiles (juce::File::findDirectories, false, ".Halcyra.staging*").isEmpty(); }))
+        << "the window's pass is at work";
+
+    const auto commandLine = "env -u XDG_RUNTIME_DIR HOME=" + app.home.folder.getFullPathName().quoted() + " " + cli;
+    juce::String out;
+    EXPECT_EQ (runShell (commandLine + " uninstall vst3 --wait 0 2>&1", &out), 3) << out;
+    EXPECT_TRUE (out.contains ("another installer is still working in ~/.vst3")) << out;
+
+    juce::ChildProcess waiting;
+    ASSERT_TRUE (waiting.start (juce::StringArray { "/bin/sh", "-c", commandLine + " install vst3 lv2 --wait 120 2>&1" }));
+    EXPECT_TRUE (app.waitForIcon (juce::Colour (40, 201, 55), true, 120000)) << "the window's own outcome: success";
+    out = waiting.readAllProcessOutput();
+    EXPECT_TRUE (waiting.waitForProcessToFinish (120000));
+    EXPECT_EQ (waiting.getExitCode(), 0u) << out;
+    EXPECT_TRUE (out.contains ("Waiting for another installer to finish in ~/.")) << out;
+    EXPECT_TRUE (out.contains ("VST3: installed ~/.vst3/Halcyra.vst3")) << out;
+    EXPECT_TRUE (sameTree (vst3.getChildFile ("Halcyra.vst3"), juce::File (OM_PAYLOAD_DIR "/stage/Halcyra.vst3")));
+    EXPECT_TRUE (sameTree (app.home.folder.getChildFile (".lv2/Halcyra.lv2"), juce::File (OM_PAYLOAD_DIR "/stage/Halcyra.lv2")));
+
+    app.x.requestClose (app.window);
+    EXPECT_TRUE (app.process.waitForProcessToFinish (60000));
+}
+
 // A bundle copied in with sudo belongs to root, and the user's own installer may not
 // replace it: the old bundle stays, the help line says why, and a click there shows
 // the details, with the command that removes it.
