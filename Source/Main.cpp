@@ -88,6 +88,8 @@ juce::JUCEApplicationBase* juce_CreateApplication() { return new om_installerApp
 
 int main (int argc, char* argv[])
 {
+    treatAnEmptyHomeAsUnset();
+
     if (isRootInAnotherUsersHome())
     {
         std::fputs (rootInAnotherHomeMessage, stderr);

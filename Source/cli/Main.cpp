@@ -2,6 +2,7 @@
 // bundles from a terminal, a script or a package build. The same core as the
 // window's; no window code is linked in.
 #include "Commands.h"
+#include "HomeCheck.h"
 
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@ int main (int argc, char** argv)
 {
     // A closed pipe (`| head`) ends the output, not the install in the middle of a swap.
     std::signal (SIGPIPE, SIG_IGN);
+    treatAnEmptyHomeAsUnset();
 
     const auto options = parseOptions (juce::StringArray (argv + 1, argc - 1));
 

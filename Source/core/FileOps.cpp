@@ -252,12 +252,20 @@ int lockExclusively (int fd, Deadline deadline, const std::atomic<bool>* stop, c
 
 juce::String realPath (const juce::File& path)
 {
+    // The longest part of the path that exists, resolved with one call; the rest as given.
+    auto existing = path;
+    struct stat info;
+
+    while (::lstat (existing.getFullPathName().toRawUTF8(), &info) != 0 && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+
     char resolved[PATH_MAX];
 
-    if (::realpath (path.getFullPathName().toRawUTF8(), resolved) != nullptr)
-        return juce::String::fromUTF8 (resolved);
+    if (::realpath (existing.getFullPathName().toRawUTF8(), resolved) == nullptr)
+        return path.getFullPathName();
 
-    const auto parent = path.getParentDirectory();
-    return parent == path ? path.getFullPathName() : realPath (parent) + "/" + path.getFileName();
+    const auto rest = path == existing ? juce::String() : path.getRelativePathFrom (existing);
+    const auto start = juce::String::fromUTF8 (resolved);
+    return rest.isEmpty() ? start : (start == "/" ? start : start + "/") + rest;
 }
 } // namespace FileOps

@@ -1,16 +1,32 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// This installer installs for one user, into that user's home folder. Run as root
-// with another user's home (sudo keeping HOME), everything it made there, from the
-// plug-in folders to the desktop's settings cache the framework writes, would
-// belong to root and break that user's later updates. Asked before the framework
-// starts, so nothing is written.
+// An empty HOME is no home: the framework would put every path of the user's at the
+// root of the file system. Taken as unset, that is as the account's home folder.
+// Called first thing, before anything asks where the home folder is.
+inline void treatAnEmptyHomeAsUnset()
+{
+    if (const char* home = std::getenv ("HOME"); home != nullptr && home[0] == 0)
+    {
+        if (const auto* account = ::getpwuid (::getuid()); account != nullptr && account->pw_dir != nullptr)
+            ::setenv ("HOME", account->pw_dir, 1);
+        else
+            ::unsetenv ("HOME");
+    }
+}
+
+// This installer installs for one user, into that user's folders. Run as root with
+// another user's home, state or runtime folder (sudo keeping HOME, su keeping the
+// environment), everything it made there, from the plug-in folders and its log and
+// locks to the desktop's settings cache the framework writes, would belong to root
+// and break that user's later updates. Asked before the framework starts, so nothing
+// is written.
 inline bool isRootInAnotherUsersHome()
 {
     if (::geteuid() != 0)
@@ -23,8 +39,24 @@ inline bool isRootInAnotherUsersHome()
         if (const auto* account = ::getpwuid (::getuid()))
             home = account->pw_dir;
 
+    // Someone else's is the nearest existing folder of a place, when it is not root's.
+    const auto othersPlace = [] (const char* place)
+    {
+        if (place == nullptr || place[0] != '/')
+            return false;
+
+        std::string path (place);
+        struct stat info;
+
+        while (::stat (path.c_str(), &info) != 0 && path.size() > 1)
+            path = path.substr (0, std::max<size_t> (1, path.find_last_of ('/')));
+
+        return info.st_uid != 0;
+    };
+
     struct stat info;
-    return home != nullptr && ::stat (home, &info) == 0 && info.st_uid != 0;
+    return (home != nullptr && ::stat (home, &info) == 0 && info.st_uid != 0) || othersPlace (std::getenv ("XDG_STATE_HOME"))
+        || othersPlace (std::getenv ("XDG_RUNTIME_DIR"));
 }
 
 inline const char* const rootInAnotherHomeMessage =

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,27 +88,25 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
             locks.emplace_back (fileFor (folder, lockFolder), folder);
     }
 
-    if (locks.empty() && unusable.failed())
-    {
-        result = unusable.withMore (" (the folder for the installer's locks)");
-        return;
-    }
-
     std::sort (locks.begin(), locks.end(),
                [] (const auto& a, const auto& b) { return a.first.getFullPathName() < b.first.getFullPathName(); });
     locks.erase (std::unique (locks.begin(), locks.end(), [] (const auto& a, const auto& b) { return a.first == b.first; }), locks.end());
 
     const auto deadline = FileOps::deadlineIn (waiting.timeoutMs);
     bool told = false;
+    std::set<juce::String> locked; // the install folders with a lock held in some place
 
     for (const auto& [file, folder] : locks)
     {
         const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 
+        // A place that cannot hold a lock file (read-only, full): the others stand in for it.
         if (fd < 0)
         {
-            result = FileOps::failure ("cannot make a lock file in", file.getParentDirectory(), errno);
-            break;
+            if (unusable.wasOk())
+                unusable = FileOps::failure ("cannot make a lock file in", file.getParentDirectory(), errno);
+
+            continue;
         }
 
         descriptors.push_back (fd);
@@ -128,7 +127,18 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
 
         if (result.failed())
             break;
+
+        locked.insert (folder.getFullPathName());
     }
+
+    // Without a lock in any place, the run would not know of others: that place's trouble is the run's.
+    if (result.wasOk() && ! waiting.lockFolders.empty())
+        for (const auto& folder : installFolders)
+            if (locked.count (folder.getFullPathName()) == 0)
+            {
+                result = unusable.withMore (" (where the installer keeps its locks)");
+                break;
+            }
 
     if (result.failed())
     {

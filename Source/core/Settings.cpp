@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,6 +33,9 @@ namespace
     // root has no children: a document with more markup than this is not ours, and
     // could only exhaust the parser's stack.
     constexpr int maxMarkup = 64;
+
+    // Deeper than any folder a user makes, shallow enough to be resolved at once.
+    constexpr int maxFolderDepth = 128;
 
     bool hasByteOrderMark (const uint8_t* bytes, size_t size, std::initializer_list<uint8_t> mark)
     {
@@ -147,6 +151,13 @@ juce::String whyRefused (const juce::String& value, const juce::String& source)
 
     if (! (value.startsWithChar ('/') || value.startsWithChar ('~')) || ! juce::File (value).getFullPathName().startsWithChar ('/'))
         return source + " names a relative path";
+
+    // Bounds the work on a value: no real folder lies deeper or has a longer path.
+    if (juce::StringArray::fromTokens (value, "/", "").size() > maxFolderDepth)
+        return source + " names a path deeper than " + juce::String (maxFolderDepth) + " folders";
+
+    if (value.getNumBytesAsUTF8() >= PATH_MAX)
+        return source + " names a path longer than " + juce::String (PATH_MAX - 1) + " bytes";
 
     for (auto c : value)
         if (c < 0x20 || c == 0x7f)

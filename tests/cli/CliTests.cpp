@@ -96,6 +96,25 @@ TEST (Cli, ExitStatusesSayWhatHappened)
         EXPECT_TRUE (listTree (home.folder).isEmpty());
     }
 
+    // Root with its own home but another user's state or runtime folder (su keeping the
+    // environment): refused, nothing written in either.
+    for (const juce::String variable : { "XDG_STATE_HOME", "XDG_RUNTIME_DIR" })
+    {
+        TemporaryFolder home, others;
+        chownToNobody (others.folder);
+        const auto run =
+            printed (runCli ("install", home.folder, variable + "=" + others.folder.getChildFile ("state").getFullPathName().quoted()));
+        EXPECT_EQ (run.status, 4) << variable << ": " << run.err;
+        EXPECT_TRUE (listTree (home.folder).isEmpty() && listTree (others.folder).isEmpty()) << variable;
+    }
+
+    // An empty HOME is the account's home (nobody's: /nonexistent), not the file system's root.
+    {
+        TemporaryFolder home;
+        const auto run = printed ("setpriv --reuid=65534 --regid=65534 --clear-groups env HOME= " + cli + " status --json");
+        EXPECT_EQ (juce::JSON::parse (run.out)["formats"][0]["bundle"].toString(), "/nonexistent/.vst3/Halcyra.vst3") << run.out << run.err;
+    }
+
     // Busy: another installer holds the folder and --wait 0 does not wait; its bundle is untouched.
     {
         TemporaryFolder home;

@@ -550,6 +550,39 @@ TEST (Installer, WaitsABoundedTimeForAnotherRunInTheSameFolder)
     EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
 }
 
+// A place for the locks that is broken (a file where the state folder should be, a
+// runtime folder that may not change) is left for the others; only when no place
+// can hold a lock does the install fail, saying where the trouble is.
+TEST (Installer, ABrokenPlaceForTheLocksIsLeftForAnother)
+{
+    TemporaryFolder root, home, runtime;
+    ASSERT_TRUE (home.folder.getChildFile (".local").createDirectory().wasOk());
+    ASSERT_TRUE (home.folder.getChildFile (".local/state").replaceWithText ("not a folder"));
+    // The runtime folder's lock folder is there, but no file can be made in it.
+    const auto runtimeLocks = runtime.folder.getChildFile ("om_installer");
+    ASSERT_TRUE (runtimeLocks.createDirectory().wasOk());
+    ASSERT_EQ (runShell ("chmod 700 " + runtime.folder.getFullPathName().quoted() + " " + runtimeLocks.getFullPathName().quoted()
+                         + " && chattr +i " + runtimeLocks.getFullPathName().quoted()),
+               0);
+    const auto install = driver + " install 2 " + root.folder.getFullPathName().quoted();
+    const auto inHome = [&] (const juce::String& environment)
+    { return "env " + environment + " HOME=" + home.folder.getFullPathName().quoted() + " "; };
+
+    juce::String out;
+    EXPECT_EQ (runShell (inHome ("-u XDG_RUNTIME_DIR") + install + " 2>&1", &out), 0) << "no runtime folder: " << out;
+    EXPECT_EQ (runShell (inHome ("XDG_RUNTIME_DIR=" + runtime.folder.getFullPathName().quoted()) + install + " 2>&1", &out), 0)
+        << "a runtime folder that may not change: " << out;
+    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
+
+    // Nobody's account has no home, and this home's state folder is a file: no place at all.
+    ASSERT_EQ (runShell ("chown -R 65534:65534 " + root.folder.getFullPathName().quoted() + " " + home.folder.getFullPathName().quoted()),
+               0);
+    EXPECT_EQ (runShell ("setpriv --reuid=65534 --regid=65534 --clear-groups " + inHome ("-u XDG_RUNTIME_DIR") + install + " 2>&1", &out),
+               1);
+    EXPECT_TRUE (out.contains ("(where the installer keeps its locks)")) << out;
+    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
+}
+
 // A wait is counted on a clock that never wraps: 20 s before the 32-bit millisecond
 // counter wraps (49.7 days after boot, here made so by a time namespace), a run
 // still waits for a held lock, and installs once it is let go.

@@ -1,3 +1,5 @@
+#include "FileOps.h"
+#include "Installer.h"
 #include "Settings.h"
 #include "TestHelpers.h"
 
@@ -99,6 +101,43 @@ TEST (Settings, MissingOrRefusedPathsLeaveTheirFormatWithoutAFolder)
     EXPECT_EQ (locations.installFolders[1], juce::File());
     EXPECT_EQ (locations.installFolders[2], juce::File());
     EXPECT_FALSE (isBundlePresent (bundlePathFor (locations.installFolders[2], "Halcyra", 2)));
+}
+
+// A value deeper than any real folder or longer than a path may be is refused with
+// a reason, and the start makes nothing for it; the install fails at once, saying so.
+// Below the bounds, a deep path that partly exists resolves through its links.
+TEST (Settings, DeepOrOverlongPathsAreRefusedAndNothingIsMadeForThem)
+{
+    TemporaryFolder home;
+    auto deep = home.folder.getFullPathName() + "/x";
+
+    for (int i = 0; i < 3000; ++i)
+        deep << "/a";
+
+    const auto overlong = home.folder.getFullPathName() + "/" + juce::String::repeatedString ("n", 5000);
+    ASSERT_EQ (Settings::whyRefused (deep), "the settings file names a path deeper than 128 folders");
+    ASSERT_EQ (Settings::whyRefused (overlong), "the settings file names a path longer than 4095 bytes");
+
+    writeSettings (home.folder, settingsWith ("VST3_Path=\"" + overlong + "\" LV2_Path=\"" + deep + "\""));
+    const auto locations = Settings::loadOrCreate (home.folder);
+    EXPECT_EQ (locations.installFolders[0], juce::File());
+    EXPECT_EQ (locations.installFolders[2], juce::File());
+    EXPECT_FALSE (home.folder.getChildFile ("x").exists()) << "no folder made for it";
+
+    std::array<bool, numFormats> selected { false, false, true };
+    const auto outcome = Installer::runPass (selected, false, locations.installFolders, "Halcyra", Installer::embeddedArchives());
+    ASSERT_EQ (outcome.formats.size(), 1u);
+    EXPECT_EQ (outcome.formats[0].result.getErrorMessage(), "no install folder");
+
+    auto accepted = home.folder.getChildFile ("link").getFullPathName();
+
+    for (int i = 0; i < 100; ++i)
+        accepted << "/b";
+
+    ASSERT_TRUE (home.folder.getChildFile ("real").createDirectory().wasOk());
+    ASSERT_TRUE (home.folder.getChildFile ("real").createSymbolicLink (home.folder.getChildFile ("link"), false));
+    EXPECT_EQ (Settings::whyRefused (accepted), "");
+    EXPECT_EQ (FileOps::realPath (juce::File (accepted)), accepted.replace ("/link/", "/real/"));
 }
 
 // Each says why it was not read, for the details panel.

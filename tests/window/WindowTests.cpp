@@ -335,6 +335,21 @@ TEST (Window, ARefusedStartSaysWhyAndWritesNothing)
     }
 }
 
+// Root with its own home but another user's state folder (su keeping the
+// environment) would leave a log and locks of root's there: refused, nothing written.
+TEST (Window, RootWithAnotherUsersStateFolderIsRefused)
+{
+    TemporaryFolder home, others;
+    ASSERT_EQ (runShell ("chown 65534:65534 " + others.folder.getFullPathName().quoted()), 0);
+    juce::String out;
+    EXPECT_EQ (runShell ("env HOME=" + home.folder.getFullPathName().quoted() + " XDG_STATE_HOME="
+                             + others.folder.getFullPathName().quoted() + " " + juce::String (OM_INSTALLER_EXE).quoted() + " 2>&1",
+                         &out),
+               1);
+    EXPECT_EQ (out, "om_installer installs for one user: run it as the user whose home folder it is, not with sudo or as root\n");
+    EXPECT_TRUE (listTree (home.folder).isEmpty() && listTree (others.folder).isEmpty());
+}
+
 // Tab, Space, Enter and Escape alone: no pointer anywhere near the window.
 TEST (Window, UsableFromTheKeyboardAlone)
 {
