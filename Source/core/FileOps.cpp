@@ -223,6 +223,28 @@ Result makeFolders (const juce::File& folder)
     return Result::fail (folder.getFullPathName() + " is a file, not a folder", ENOTDIR, folder);
 }
 
+Result checkOwnFolder (const juce::File& folder, bool privateToo)
+{
+    struct stat info;
+
+    if (::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return failure ("cannot use", folder, errno);
+
+    if (S_ISLNK (info.st_mode))
+        return Result::fail ("will not use " + folder.getFullPathName() + ": it is a link", ELOOP, folder);
+
+    if (! S_ISDIR (info.st_mode))
+        return Result::fail (folder.getFullPathName() + " is not a folder", ENOTDIR, folder);
+
+    if (info.st_uid != ::geteuid())
+        return Result::fail ("will not use " + folder.getFullPathName() + ": it belongs to another user", EPERM, folder);
+
+    if (privateToo && (info.st_mode & 077) != 0)
+        return Result::fail ("will not use " + folder.getFullPathName() + ": others may enter it", EPERM, folder);
+
+    return Result::ok();
+}
+
 Deadline deadlineIn (int milliseconds) { return std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds); }
 
 int lockExclusively (int fd, Deadline deadline, const std::atomic<bool>* stop, const std::function<void()>& onBusy)

@@ -88,6 +88,12 @@ Result makeFolders (const juce::File& folder);
 using Deadline = std::chrono::steady_clock::time_point;
 Deadline deadlineIn (int milliseconds);
 
+// Fails unless the path is a real folder (not a link) of this user's, and, when
+// privateToo, one no one else may enter: a place of the installer's own in a
+// folder others may write in (a shared state folder) could be theirs, or lead
+// anywhere.
+Result checkOwnFolder (const juce::File& folder, bool privateToo = false);
+
 // Waits for an exclusive advisory lock (flock) on an open file or folder until the
 // deadline or until stop becomes true, calling onBusy each
 // time it finds the lock held. 0 when taken, else why not: EWOULDBLOCK when time ran

@@ -23,15 +23,22 @@ namespace
         return ::lstat (path, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
     }
 
+    // The lock folder and the folder it lies in must be this user's own, real folders:
+    // in a shared state folder, another user could have put a link there.
     FileOps::Result makePrivateFolder (const juce::File& folder)
     {
-        if (const auto made = FileOps::makeFolders (folder.getParentDirectory()); made.failed())
+        const auto parent = folder.getParentDirectory();
+
+        if (const auto made = FileOps::makeFolders (parent); made.failed())
             return made;
+
+        if (const auto own = FileOps::checkOwnFolder (parent); own.failed())
+            return own;
 
         if (::mkdir (folder.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
             return FileOps::failure ("cannot create", folder, errno);
 
-        return FileOps::Result::ok();
+        return FileOps::checkOwnFolder (folder, true);
     }
 } // namespace
 

@@ -15,27 +15,41 @@ namespace
     constexpr juce::int64 rotateAt = 1 << 20;
     constexpr int turnWaitMs = 5000;
 
-    // An advisory lock on the log's folder, waited for a few seconds at most.
-    struct FolderLock
+    // The log's turn: a lock on a file of its own in the private "locks" folder beside
+    // the log, waited for a few seconds at most. No one else may open it, so no one
+    // else can hold up a pass's log line.
+    struct Turn
     {
-        explicit FolderLock (const juce::File& folder)
-            : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        explicit Turn (const juce::File& folder)
         {
+            const auto locks = folder.getChildFile ("locks");
+
+            if (::mkdir (locks.getFullPathName().toRawUTF8(), 0700) != 0 && errno != EEXIST)
+                result = FileOps::failure ("cannot create", locks, errno);
+            else
+                result = FileOps::checkOwnFolder (locks, true);
+
+            if (result.failed())
+                return;
+
+            const auto file = locks.getChildFile ("install.log.lock");
+            fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+
             if (fd < 0)
-                result = FileOps::failure ("cannot open", folder, errno);
+                result = FileOps::failure ("cannot open", file, errno);
             else if (const auto error = FileOps::lockExclusively (fd, FileOps::deadlineIn (turnWaitMs)); error != 0)
-                result = FileOps::failure ("cannot lock", folder, error);
+                result = FileOps::failure ("cannot lock", file, error);
         }
 
-        ~FolderLock()
+        ~Turn()
         {
             if (fd >= 0)
                 ::close (fd);
         }
 
-        const int fd;
+        int fd = -1;
         FileOps::Result result = FileOps::Result::ok();
-        JUCE_DECLARE_NON_COPYABLE (FolderLock)
+        JUCE_DECLARE_NON_COPYABLE (Turn)
     };
 
     // One field of a line: tabs and line breaks would break the columns.
@@ -82,9 +96,14 @@ FileOps::Result append (const juce::File& log, const Installer::PassOutcome& out
     if (const auto made = FileOps::makeFolders (folder); made.failed())
         return made;
 
+    // In a shared state folder, another user's folder or link would lead the log,
+    // and its rotation, anywhere.
+    if (const auto own = FileOps::checkOwnFolder (folder); own.failed())
+        return own;
+
     // Copies that log at once take turns, so two never both rotate the log: the
     // second would move the first one's fresh log over the history.
-    const FolderLock turn (folder);
+    const Turn turn (folder);
 
     if (turn.result.failed())
         return turn.result;

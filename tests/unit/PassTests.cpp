@@ -5,7 +5,9 @@
 #include "TestHelpers.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <future>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -294,4 +296,52 @@ TEST (Pass, TwoCopiesRotatingTheLogKeepItsHistory)
 
     EXPECT_TRUE (log.getSiblingFile ("install.log.1").loadFileAsString().contains ("the history"));
     EXPECT_EQ (juce::StringArray::fromLines (log.loadFileAsString().trim()).size(), 2) << "both lines in the new log";
+}
+
+// Another user's lock on the state folder (which others may open) neither holds up
+// the log nor drops its line: the log's turn is a file no one else may open.
+TEST (Pass, ALockOnTheStateFolderHoldsUpNoLogLine)
+{
+    TemporaryFolder root;
+    const auto log = root.folder.getChildFile ("install.log");
+    const int folder = ::open (root.folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_TRUE (folder >= 0 && ::flock (folder, LOCK_SH) == 0) << "held as another user could";
+
+    juce::String out;
+    EXPECT_EQ (runShell (driver + " log " + log.getFullPathName().quoted() + " 2>&1", &out), 0) << out;
+    EXPECT_EQ (juce::StringArray::fromLines (log.loadFileAsString().trim()).size(), 1);
+    ::close (folder);
+}
+
+// In a state folder shared with others (a group's, or one every user may write in),
+// what another user put there is never followed: an "om_installer" that leads to
+// another folder of this user's, or one of theirs whose "locks" leads into this
+// user's documents. The pass installs; nothing of this user's changes.
+TEST (Pass, LinksPlantedInASharedStateFolderAreNeverFollowed)
+{
+    TemporaryFolder shared, home;
+    ASSERT_EQ (runShell ("chmod 1777 " + shared.folder.getFullPathName().quoted()), 0);
+    const auto planted = shared.folder.getChildFile ("om_installer");
+    const auto mine = home.folder.getChildFile ("mine"), documents = home.folder.getChildFile ("Documents");
+    ASSERT_TRUE (documents.createDirectory().wasOk() && mine.createDirectory().wasOk());
+    ASSERT_TRUE (mine.getChildFile ("install.log").replaceWithText (juce::String::repeatedString ("x", 1 << 20)));
+    ASSERT_TRUE (mine.getChildFile ("install.log.1").replaceWithText ("precious"));
+    const juce::String asOther = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const auto pass = "env -u XDG_RUNTIME_DIR XDG_STATE_HOME=" + shared.folder.getFullPathName().quoted() + " HOME="
+        + home.folder.getFullPathName().quoted() + " " + driver + " background-pass install " + home.folder.getFullPathName().quoted();
+
+    ASSERT_EQ (runShell (asOther + "ln -s " + mine.getFullPathName().quoted() + " " + planted.getFullPathName().quoted()), 0);
+    juce::String out;
+    EXPECT_EQ (runShell (pass + " 2>&1", &out), 0) << out;
+    EXPECT_EQ (mine.getChildFile ("install.log.1").loadFileAsString(), "precious");
+    EXPECT_EQ (mine.getChildFile ("install.log").getSize(), 1 << 20);
+    EXPECT_EQ (mine.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2);
+
+    ASSERT_TRUE (planted.deleteFile());
+    ASSERT_EQ (runShell (asOther + "sh -c 'mkdir -m 777 " + planted.getFullPathName() + " && ln -s " + documents.getFullPathName() + " "
+                         + planted.getChildFile ("locks").getFullPathName() + "'"),
+               0);
+    EXPECT_EQ (runShell (pass + " 2>&1", &out), 0) << out;
+    EXPECT_EQ (documents.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "no lock file in this user's documents";
+    EXPECT_TRUE (home.folder.getChildFile (".lv2/Halcyra.lv2").isDirectory());
 }
