@@ -9,6 +9,9 @@ set(OM_VST3_ARCH_FOLDER ${JUCE_TARGET_ARCHITECTURE}-linux)
 
 # Every payload file larger than this gets a restart point every so many bytes.
 set(OM_RESTART_BYTES 4194304 CACHE STRING "Uncompressed bytes between the restart points of a payload file")
+if(OM_RESTART_BYTES GREATER 4194304)
+    message(FATAL_ERROR "OM_RESTART_BYTES: the installer inflates at most 4 MiB (ZipArchive::maxChunkSize) between restart points")
+endif()
 
 # A build that reuses another's (OM_REUSE_BUILD) takes its payload: the plug-ins
 # are built without instrumentation either way.

@@ -6,6 +6,7 @@
 //   om_test_driver pass install|uninstall <home>     (all three formats, default folders)
 //   om_test_driver background-pass install|uninstall <home>   (the same, as the page runs it)
 //   om_test_driver log <log file>                    (adds one pass's line to an install log)
+//   om_test_driver peak <any of the above>           (then prints "peak memory: <KiB>" on stderr)
 // Locks go where the installer puts them for the HOME of the environment.
 // Prints each failure's reason; exits 0 on success, 1 on failure, 2 on bad usage.
 #include "BackgroundPass.h"
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <future>
+#include <sys/resource.h>
 
 namespace
 {
@@ -36,12 +38,8 @@ int report (const Installer::PassOutcome& outcome)
 }
 } // namespace
 
-int main (int argc, char** argv)
+int run (const juce::StringArray& args)
 {
-    // A file size limit then fails the write instead of killing the process, as a full disk would.
-    std::signal (SIGXFSZ, SIG_IGN);
-
-    const juce::StringArray args (argv + 1, argc - 1);
     const auto& command = args[0];
 
     if (command == "settings" && args.size() == 2)
@@ -116,4 +114,22 @@ int main (int argc, char** argv)
     }
 
     return 2;
+}
+
+int main (int argc, char** argv)
+{
+    // A file size limit then fails the write instead of killing the process, as a full disk would.
+    std::signal (SIGXFSZ, SIG_IGN);
+
+    juce::StringArray args (argv + 1, argc - 1);
+
+    if (args[0] != "peak")
+        return run (args);
+
+    args.remove (0);
+    const auto status = run (args);
+    struct rusage usage;
+    ::getrusage (RUSAGE_SELF, &usage);
+    std::fprintf (stderr, "peak memory: %ld KiB\n", usage.ru_maxrss);
+    return status;
 }

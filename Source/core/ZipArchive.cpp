@@ -67,6 +67,16 @@ juce::Result readRestartPoints (ZipArchive::Entry& entry, const uint8_t* extra, 
     chunk.compressedEnd = entry.compressedSize;
     chunk.end = entry.size;
     entry.chunks.push_back (chunk);
+
+    // A deflated chunk is inflated whole into a worker's buffer: a longer one than
+    // the build ever makes would take that much memory per worker.
+    if (entry.method == 8)
+        for (const auto& piece : entry.chunks)
+            if (piece.end - piece.begin > ZipArchive::maxChunkSize
+                || piece.compressedEnd - piece.compressedBegin > 2 * ZipArchive::maxChunkSize)
+                return fail (entry.name + " has " + juce::String ((juce::int64) (piece.end - piece.begin))
+                             + " bytes without a restart point (at most " + juce::String ((juce::int64) ZipArchive::maxChunkSize) + ")");
+
     return juce::Result::ok();
 }
 } // namespace

@@ -37,7 +37,12 @@ public:
         std::vector<Chunk> chunks;     // the whole entry, cut at its restart points
     };
 
-    // Reads the directory; a failed result when anything is out of bounds or unsupported.
+    // The longest deflated piece accepted: the build's restart interval. Each worker
+    // inflates one piece at a time, so a pass's memory stays a few tens of MiB.
+    static constexpr size_t maxChunkSize = 4 << 20;
+
+    // Reads the directory; a failed result when anything is out of bounds or
+    // unsupported, or a deflated entry runs longer than maxChunkSize between restart points.
     juce::Result open (const void* archive, size_t archiveSize);
 
     const std::vector<Entry>& getEntries() const noexcept { return entries; }

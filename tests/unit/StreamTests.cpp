@@ -191,3 +191,31 @@ TEST (Stream, AKillWhileChunksAreInFlightLeavesTheOldBundleOrTheNew)
 
     EXPECT_GE (kills, 3) << "the kills came while the file was being written";
 }
+
+// A deflated entry longer than the reader inflates in one go (no restart points:
+// four files of 256 MiB of zeros, 1 MiB zipped) is refused before anything is
+// written: the old bundle stays, and the run's memory stays small.
+TEST (Stream, ALongPieceWithoutRestartPointsIsRefusedInLittleMemory)
+{
+    TemporaryFolder scratch, root;
+    const auto bundle = scratch.folder.getChildFile ("Halcyra.lv2");
+    ASSERT_TRUE (bundle.createDirectory().wasOk());
+    ASSERT_EQ (runShell ("cd " + bundle.getFullPathName().quoted()
+                         + " && for i in 1 2 3 4; do head -c 256M /dev/zero >zeros-$i.bin; done && cd .. && zip -q -r large.zip "
+                           "Halcyra.lv2 && rm -r Halcyra.lv2"),
+               0);
+    const auto target = root.folder.getChildFile ("Halcyra.lv2");
+    ASSERT_TRUE (target.createDirectory().wasOk() && target.getChildFile ("manifest.ttl").replaceWithText ("the old bundle"));
+
+    juce::String out;
+    EXPECT_EQ (runShell (driver + " peak install-zip " + scratch.folder.getChildFile ("large.zip").getFullPathName().quoted() + " "
+                             + target.getFullPathName().quoted() + " 2>&1",
+                         &out),
+               1);
+    EXPECT_TRUE (out.contains ("bytes without a restart point (at most 4194304)")) << out;
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's own bookkeeping is not the installer's memory
+    EXPECT_LE (out.fromFirstOccurrenceOf ("peak memory: ", false, false).getIntValue(), 32 * 1024) << out;
+#endif
+    EXPECT_EQ (target.getChildFile ("manifest.ttl").loadFileAsString(), "the old bundle");
+    EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
