@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <system_error>
@@ -61,6 +63,45 @@ namespace
         return FileOps::Result::ok();
     }
 
+    // A staging folder in use is locked (flock on the open folder) while its run works
+    // in it: clearing leftovers passes over one that is, so no run removes another's
+    // live work, even a run that works without the install folder's lock.
+    struct LiveMark
+    {
+        explicit LiveMark (const juce::File& folder)
+            : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
+            , held (fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
+        {
+        }
+
+        ~LiveMark()
+        {
+            if (fd >= 0)
+                ::close (fd);
+        }
+
+        const int fd;
+        const bool held;
+        JUCE_DECLARE_NON_COPYABLE (LiveMark)
+    };
+
+    // Every entry of the archive is in the staged bundle, as what it is: nothing
+    // incomplete is ever swapped in.
+    FileOps::Result checkWhole (const ZipArchive& zip, const juce::File& payload)
+    {
+        for (const auto& entry : zip.getEntries())
+        {
+            const auto path = payload.getChildFile (entry.name);
+            struct stat info;
+
+            if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0
+                || (entry.isFolder ? ! S_ISDIR (info.st_mode) : ! S_ISREG (info.st_mode)))
+                return FileOps::Result::fail ("the new bundle is incomplete: " + path.getFullPathName() + " is missing", ENOENT, path);
+        }
+
+        return FileOps::Result::ok();
+    }
+
     bool moveTo (const juce::File& from, const juce::File& to)
     {
         return ::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
@@ -90,6 +131,11 @@ namespace
         {
             if (! isOwnStagingFolder (leftover))
                 continue;
+
+            const LiveMark mark (leftover);
+
+            if (! mark.held)
+                continue; // another run's, at work
 
             const auto aside = leftover.getChildFile (asideFolder).getChildFile (bundlePath.getFileName());
             const auto staged = leftover.getChildFile (payloadFolder).getChildFile (bundlePath.getFileName());
@@ -178,10 +224,14 @@ namespace
         if (result.failed())
             return result;
 
+        const LiveMark live (staging);
         const auto payload = staging.getChildFile (payloadFolder);
         const auto staged = payload.getChildFile (bundlePath.getFileName());
         result = FileOps::makeFolder (payload) ? unpacker.unpack (zip, payload) : FileOps::failure ("cannot create", payload, errno);
         bool keepStaging = false;
+
+        if (result.wasOk())
+            result = checkWhole (zip, payload);
 
         if (result.wasOk())
             result = swapIn (staged, bundlePath, staging, keepStaging);
@@ -219,6 +269,7 @@ namespace
         // Moved aside first, so the bundle disappears at once rather than file by file.
         juce::File staging;
         auto removed = makeStagingFolder (bundlePath, staging);
+        const std::optional<LiveMark> live = removed.wasOk() ? std::make_optional<LiveMark> (staging) : std::nullopt;
 
         if (removed.wasOk())
         {

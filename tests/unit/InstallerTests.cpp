@@ -527,6 +527,28 @@ TEST (Installer, TwoCopiesAtOnceTakeTurnsAndNeverReportAnIncompleteBundle)
     }
 }
 
+// A run's staging folder is its own while it works, even to a run that works without
+// the install folder's lock (a package build locks only its root): that run passes
+// over it, and the first run's bundle goes in whole.
+TEST (Installer, ALiveStagingFolderIsNeverTakenForALeftover)
+{
+    TemporaryFolder scratch, root;
+    const auto archive = manyFileArchive (scratch.folder, "many", 3);
+    const auto manyBundle = snapshot (scratch.folder.getChildFile ("many/Halcyra.lv2"));
+    const auto folder = root.folder.getChildFile ("usr/local/lib/lv2");
+    const juce::String holdSwap = "-e inject=rename:delay_enter=2000000 -e inject=renameat2:delay_enter=2000000 ";
+
+    BackgroundRun first (strace + holdSwap + "-o /dev/null " + driver + " install-zip " + archive.getFullPathName().quoted() + " "
+                         + bundleIn (folder, 2).getFullPathName().quoted());
+    ASSERT_TRUE (waitUntil ([&] { return ! noStagingLeft (folder); })) << "the first run is at work";
+
+    juce::String out;
+    EXPECT_EQ (runShell (cli + " install lv2 --system --root " + root.folder.getFullPathName().quoted() + " 2>&1", &out), 0) << out;
+    EXPECT_EQ (first.status(), 0);
+    EXPECT_EQ (snapshot (bundleIn (folder, 2)), manyBundle) << "the first run's bundle, whole";
+    EXPECT_TRUE (noStagingLeft (folder));
+}
+
 // A run waits for the folder's lock only so long, then fails and leaves the bundle alone.
 TEST (Installer, WaitsABoundedTimeForAnotherRunInTheSameFolder)
 {
