@@ -466,13 +466,12 @@ TEST (Window, StaysResponsiveDuringASlowPass)
     EXPECT_TRUE (app.process.waitForProcessToFinish (60000));
 }
 
-// Closed in the middle of a slow pass, the program waits for it: every bundle is
-// complete afterwards.
-TEST (Window, ClosingDuringAPassLeavesCompleteBundles)
+// VST3 and LV2 selected and INSTALL clicked in a window on a slow disk; back once the
+// pass has begun (its staging folder is there).
+namespace
 {
-    RunningInstaller app (slowDisk);
-    ASSERT_NE (app.window, 0u);
-
+void startSlowPass (RunningInstaller& app)
+{
     app.click ({ 150, 210 }); // VST3
     app.click ({ 150, 282 }); // LV2
     ASSERT_TRUE (app.waitForPixel ({ 24, 282 }, colorHighlight3));
@@ -483,6 +482,16 @@ TEST (Window, ClosingDuringAPassLeavesCompleteBundles)
                 > 0;
         }))
         << "the pass has begun";
+}
+} // namespace
+
+// Closed in the middle of a slow pass, the program waits for it: every bundle is
+// complete afterwards.
+TEST (Window, ClosingDuringAPassLeavesCompleteBundles)
+{
+    RunningInstaller app (slowDisk);
+    ASSERT_NE (app.window, 0u);
+    startSlowPass (app);
 
     app.x.requestClose (app.window);
     EXPECT_TRUE (app.process.waitForProcessToFinish (120000));
@@ -498,14 +507,8 @@ TEST (Window, TakesTurnsWithTheCommandLineFromAnotherSession)
 {
     RunningInstaller app (slowDisk);
     ASSERT_NE (app.window, 0u);
-
-    app.click ({ 150, 210 }); // VST3
-    app.click ({ 150, 282 }); // LV2
-    ASSERT_TRUE (app.waitForPixel ({ 24, 282 }, colorHighlight3));
-    app.click ({ 546, 471 });
+    startSlowPass (app);
     const auto vst3 = app.home.folder.getChildFile (".vst3");
-    ASSERT_TRUE (waitUntil ([&] { return ! vst3.findChildFiles (juce::File::findDirectories, false, ".Halcyra.staging*").isEmpty(); }))
-        << "the window's pass is at work";
 
     const auto commandLine = "env -u XDG_RUNTIME_DIR HOME=" + app.home.folder.getFullPathName().quoted() + " " + cli;
     juce::String out;
