@@ -161,7 +161,7 @@ namespace
     int status (const Context& context)
     {
         const bool withOtherCopies = context.options.layout.root == juce::File();
-        auto* document = new juce::DynamicObject();
+        const juce::DynamicObject::Ptr document = new juce::DynamicObject();
         juce::var formats;
 
         document->setProperty ("installer", ProjectInfo::versionString);
@@ -174,7 +174,7 @@ namespace
             const auto problem = context.places.settings.problems[(size_t) format];
             const bool installed = isBundlePresent (bundle);
             const auto version = installed ? Inspect::versionOf (bundle, format) : juce::String();
-            auto* entry = new juce::DynamicObject();
+            const juce::DynamicObject::Ptr entry = new juce::DynamicObject();
             juce::var copies;
 
             entry->setProperty ("format", name (format));
@@ -202,10 +202,10 @@ namespace
             {
                 for (const auto& copy : Inspect::otherCopies (format, bundle, productName, context.userHome))
                 {
-                    auto* other = new juce::DynamicObject();
+                    const juce::DynamicObject::Ptr other = new juce::DynamicObject();
                     other->setProperty ("bundle", copy.bundlePath.getFullPathName());
                     other->setProperty ("version", copy.version.isNotEmpty() ? juce::var (copy.version) : juce::var());
-                    copies.append (juce::var (other));
+                    copies.append (juce::var (other.get()));
                     lines.add ("    another copy: " + copy.bundlePath.getFullPathName() + ", version "
                                + (copy.version.isNotEmpty() ? copy.version : juce::String ("unknown"))
                                + " (hosts scanning that folder may load it instead)");
@@ -213,7 +213,7 @@ namespace
             }
 
             entry->setProperty ("otherCopies", copies.isArray() ? copies : juce::var (juce::Array<juce::var>()));
-            formats.append (juce::var (entry));
+            formats.append (juce::var (entry.get()));
 
             if (! context.options.json)
                 for (const auto& line : lines)
@@ -223,7 +223,7 @@ namespace
         document->setProperty ("formats", formats);
 
         if (context.options.json)
-            say (juce::JSON::toString (juce::var (document), false));
+            say (juce::JSON::toString (juce::var (document.get()), false));
 
         return exitDone;
     }
