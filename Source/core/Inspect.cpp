@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <libdeflate.h>
-#include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,12 +109,12 @@ FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive&
         return opened;
 
     const auto folder = bundlePath.getParentDirectory();
-    std::map<juce::String, bool> carried; // path, whether a folder
+    std::set<juce::String> carried; // the full paths the archive holds
 
     for (const auto& entry : zip.getEntries())
     {
         const auto path = folder.getChildFile (entry.name);
-        carried[path.getFullPathName()] = entry.isFolder;
+        carried.insert (path.getFullPathName());
         struct stat info;
 
         if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)

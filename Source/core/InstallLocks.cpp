@@ -16,11 +16,26 @@ namespace InstallLocks
 {
 namespace
 {
-    // A folder of this user's that no one else may enter.
-    bool isPrivateFolder (const char* path)
+    // Waits for the lock on an open lock file (or folder) that stands for an install
+    // folder; onWait hears of the first wait of a run, told once for all its locks.
+    FileOps::Result waitForLock (int fd, const juce::File& lock, const juce::File& installFolder, FileOps::Deadline deadline,
+                                 const Waiting& waiting, bool& told)
     {
-        struct stat info;
-        return ::lstat (path, &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+        const auto error = FileOps::lockExclusively (fd, deadline, waiting.stop,
+                                                     [&]
+                                                     {
+                                                         if (! std::exchange (told, true) && waiting.onWait)
+                                                             waiting.onWait (installFolder);
+                                                     });
+
+        if (error == EWOULDBLOCK)
+            return FileOps::Result::fail ("another installer is still working in " + installFolder.getFullPathName(), EBUSY, installFolder);
+
+        if (error == ECANCELED)
+            return FileOps::Result::fail ("stopped waiting for another installer working in " + installFolder.getFullPathName(), ECANCELED,
+                                          installFolder);
+
+        return error != 0 ? FileOps::failure ("cannot lock", lock, error) : FileOps::Result::ok();
     }
 
     // The lock folder and the folder it lies in must be this user's own, real folders:
@@ -54,7 +69,7 @@ std::vector<juce::File> foldersFor (const juce::File& home)
     const auto systemRuntime = "/run/user/" + juce::String ((int) ::geteuid());
 
     for (const auto& runtime : { juce::String (std::getenv ("XDG_RUNTIME_DIR")), systemRuntime })
-        if (runtime.startsWithChar ('/') && isPrivateFolder (runtime.toRawUTF8()))
+        if (runtime.startsWithChar ('/') && FileOps::checkOwnFolder (juce::File (runtime), true).wasOk())
             add (juce::File (runtime).getChildFile ("om_installer"));
 
     add (InstallLog::fileFor (home).getParentDirectory().getChildFile ("locks"));
@@ -117,22 +132,8 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
         }
 
         descriptors.push_back (fd);
-        const auto error = FileOps::lockExclusively (fd, deadline, waiting.stop,
-                                                     [&, installFolder = folder]
-                                                     {
-                                                         if (! std::exchange (told, true) && waiting.onWait)
-                                                             waiting.onWait (installFolder);
-                                                     });
 
-        if (error == EWOULDBLOCK)
-            result = FileOps::Result::fail ("another installer is still working in " + folder.getFullPathName(), EBUSY, folder);
-        else if (error == ECANCELED)
-            result =
-                FileOps::Result::fail ("stopped waiting for another installer working in " + folder.getFullPathName(), ECANCELED, folder);
-        else if (error != 0)
-            result = FileOps::failure ("cannot lock", file, error);
-
-        if (result.failed())
+        if (result = waitForLock (fd, file, folder, deadline, waiting, told); result.failed())
             break;
 
         locked.insert (folder.getFullPathName());
@@ -176,17 +177,7 @@ HeldFolder::HeldFolder (const juce::File& folder, const Waiting& waiting)
     }
 
     bool told = false;
-    const auto error = FileOps::lockExclusively (fd, FileOps::deadlineIn (waiting.timeoutMs), waiting.stop,
-                                                 [&]
-                                                 {
-                                                     if (! std::exchange (told, true) && waiting.onWait)
-                                                         waiting.onWait (folder);
-                                                 });
-
-    if (error == EWOULDBLOCK)
-        result = FileOps::Result::fail ("another installer is still working in " + folder.getFullPathName(), EBUSY, folder);
-    else if (error != 0)
-        result = FileOps::failure ("cannot lock", folder, error);
+    result = waitForLock (fd, folder, folder, FileOps::deadlineIn (waiting.timeoutMs), waiting, told);
 }
 
 HeldFolder::~HeldFolder()

@@ -107,14 +107,6 @@ namespace
         return ::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
     }
 
-    // Only a staging folder this user made may be used: a real folder (not a link)
-    // of this user's. A folder others may write in can hold theirs.
-    bool isOwnStagingFolder (const juce::File& folder)
-    {
-        struct stat info;
-        return ::lstat (folder.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode) && info.st_uid == ::geteuid();
-    }
-
     // Staging folders of this user's earlier runs that stopped (no live run has one:
     // the caller holds the folder's lock). An old bundle that one moved aside is put
     // back only when that run stopped between its two moves: its new bundle is still
@@ -129,7 +121,9 @@ namespace
 
         for (const auto& leftover : leftovers)
         {
-            if (! isOwnStagingFolder (leftover))
+            // Only a staging folder this user made may be used: a real folder (not a
+            // link) of this user's. A folder others may write in can hold theirs.
+            if (FileOps::checkOwnFolder (leftover).failed())
                 continue;
 
             const LiveMark mark (leftover);
