@@ -96,6 +96,17 @@ int main (int argc, char* argv[])
         return 1;
     }
 
+    // Plain sudo gives root its own home: the plug-ins would go to root's folders,
+    // where the user's hosts never look.
+    if (const auto user = rootStartedForUser(); ! user.empty())
+    {
+        std::fprintf (stderr,
+                      "om_installer installs for one user: run it without sudo, as %s "
+                      "(to install for every account: sudo om_installer-cli install --system)\n",
+                      user.c_str());
+        return 1;
+    }
+
     // The page draws only with the typefaces it carries. The framework opens every
     // font file of the system (hundreds on a desktop) when the first typeface is
     // made, unless this names the folders to look in: name one that holds none.

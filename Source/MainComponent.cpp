@@ -227,7 +227,7 @@ void MainComponent::openDetails()
 void MainComponent::runInstall()
 {
     BackgroundPass::Request request { selected,   uninstallMode, installFolders, folderProblems, productName, Installer::embeddedArchives(),
-                                      installLog, lockFolders };
+                                      installLog, lockFolders,   homeFolder,     homeFolder };
     // Each thing the pass tells, told to the page on the message thread, if the page is still there.
     const auto toPage = [page = SafePointer<MainComponent> (this)] (auto tell)
     {
@@ -343,12 +343,18 @@ juce::String MainComponent::restingHelp() const
     const juce::String more = " " + juce::String::charToString (0x2014) + " click for details";
     const auto width = (float) helpLabel->getBorderSize().subtractedFrom (helpLabel->getLocalBounds()).getWidth();
     const auto* failed = lastPass.has_value() ? lastPass->firstFailure() : nullptr;
+    const auto others = failed == nullptr
+        ? 0
+        : (int) std::count_if (lastPass->formats.begin(), lastPass->formats.end(),
+                               [] (const Installer::FormatOutcome& format) { return format.result.failed(); })
+            - 1;
+    const auto andMore = others > 0 ? " (and " + juce::String (others) + " more)" : juce::String();
     juce::String line;
 
     for (int pathLength = 120; pathLength >= 16; pathLength -= 4)
     {
         line = failed != nullptr
-            ? format_names[failed->format] + ": " + Reasons::tell (*failed, passUninstalls, homeFolder, pathLength).cause + more
+            ? format_names[failed->format] + ": " + Reasons::tell (*failed, passUninstalls, homeFolder, pathLength).cause + andMore + more
             : Reasons::settingsTrouble (settingsLocations()) + more;
 
         if (helpLabel->getFont().getStringWidthFloat (line) <= width)

@@ -2,6 +2,8 @@
 
 #include "TestHelpers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Draws a component and its children into a software image, as the screen would show it.
@@ -66,6 +68,90 @@ inline juce::Button* childButton (juce::Component& parent, const juce::String& n
 
 // An opaque colour laid over another, as the renderer blends it.
 inline juce::Colour over (juce::Colour background, juce::Colour foreground) { return background.overlaidWith (foreground); }
+
+// A colour's relative luminance, and the contrast ratio of two colours, as the web's
+// accessibility guidelines define them (4.5:1 is their minimum for body text).
+inline double luminance (juce::Colour c)
+{
+    const auto channel = [] (juce::uint8 value)
+    {
+        const auto v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow ((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+inline double contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// The first letter of the first line of text drawn in an area over a background:
+// its height in pixels (a capital's, for a line that starts with one) and the
+// contrast of its brightest pixel against the background. Zero height: no text.
+struct Letter
+{
+    int height = 0;
+    double contrast = 1.0;
+};
+
+inline Letter firstLetterIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    const auto ink = [&] (int x, int y) { return ! sameColour (image.getPixelAt (x, y), background, 12); };
+    const auto rowHasInk = [&] (int y, int from, int to)
+    {
+        for (int x = from; x < to; ++x)
+            if (ink (x, y))
+                return true;
+        return false;
+    };
+
+    // The first line: from the first row with ink to the next row without.
+    int top = area.getY();
+
+    while (top < area.getBottom() && ! rowHasInk (top, area.getX(), area.getRight()))
+        ++top;
+
+    int bottom = top;
+
+    while (bottom < area.getBottom() && rowHasInk (bottom, area.getX(), area.getRight()))
+        ++bottom;
+
+    // Its first letter: from the first column with ink to the next column without.
+    const auto columnHasInk = [&] (int x)
+    {
+        for (int y = top; y < bottom; ++y)
+            if (ink (x, y))
+                return true;
+        return false;
+    };
+
+    int left = area.getX();
+
+    while (left < area.getRight() && ! columnHasInk (left))
+        ++left;
+
+    int right = left;
+
+    while (right < area.getRight() && columnHasInk (right))
+        ++right;
+
+    Letter letter;
+    int letterTop = bottom, letterBottom = top;
+
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (ink (x, y))
+            {
+                letterTop = std::min (letterTop, y);
+                letterBottom = std::max (letterBottom, y + 1);
+                letter.contrast = std::max (letter.contrast, contrastRatio (image.getPixelAt (x, y), background));
+            }
+
+    letter.height = std::max (0, letterBottom - letterTop);
+    return letter;
+}
 
 // Shows a component in a borderless window at the screen's top-left corner and
 // drives the real pointer with xdotool, so hover and press states are the framework's own.

@@ -89,8 +89,8 @@ int run (const juce::StringArray& args)
     {
         const juce::File home (args[2]);
         BackgroundPass::Request request {
-            { true, true, true },          args[1] == "uninstall",     Settings::defaultInstallFolders (home), {}, "Halcyra",
-            Installer::embeddedArchives(), InstallLog::fileFor (home), InstallLocks::foldersFor (home)
+            { true, true, true },          args[1] == "uninstall",     Settings::defaultInstallFolders (home), {},   "Halcyra",
+            Installer::embeddedArchives(), InstallLog::fileFor (home), InstallLocks::foldersFor (home),        home, home
         };
         std::promise<Installer::PassOutcome> outcome;
         BackgroundPass pass;

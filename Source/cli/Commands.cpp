@@ -84,7 +84,9 @@ namespace
                                 productName,
                                 Installer::embeddedArchives(),
                                 places.log,
-                                places.lockFolders };
+                                places.lockFolders,
+                                places.madeWithin,
+                                places.home };
         InstallLocks::Waiting waiting;
 
         if (options.waitMs >= 0)

@@ -1,6 +1,7 @@
 #include "InstallLog.h"
 
 #include "FileOps.h"
+#include "Reasons.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -71,22 +72,30 @@ juce::File fileFor (const juce::File& home)
     return folder.getChildFile ("om_installer/install.log");
 }
 
-juce::String linesFor (const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when)
+juce::String linesFor (const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when, const juce::File& home)
 {
     juce::String lines;
 
     for (const auto& format : outcome.formats)
     {
         const auto path = format.bundlePath == juce::File() ? juce::String ("-") : format.bundlePath.getFullPathName();
+        juce::String how ("ok");
+
+        if (const auto told = Reasons::tell (format, uninstallMode, home); told.inTheSystemsWords)
+            how = format.result.getErrorMessage();
+        else if (format.result.failed())
+            how = "Cause: " + told.cause + (told.remedy.isNotEmpty() ? "; Remedy: " + told.remedy : juce::String())
+                + "; The system said: " + format.result.getErrorMessage();
+
         lines << when.formatted ("%Y-%m-%d %H:%M:%S") << '\t' << (uninstallMode ? "uninstall" : "install") << '\t'
-              << format_names[format.format] << '\t' << field (path) << '\t'
-              << (format.result.wasOk() ? juce::String ("ok") : field (format.result.getErrorMessage())) << '\n';
+              << format_names[format.format] << '\t' << field (path) << '\t' << field (how) << '\n';
     }
 
     return lines;
 }
 
-FileOps::Result append (const juce::File& log, const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when)
+FileOps::Result append (const juce::File& log, const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when,
+                        const juce::File& home)
 {
     if (outcome.formats.empty())
         return FileOps::Result::ok();
@@ -126,7 +135,7 @@ FileOps::Result append (const juce::File& log, const Installer::PassOutcome& out
         return FileOps::Result::fail ("cannot write " + log.getFullPathName() + ": it is not a regular file", 0, log);
     }
 
-    const auto text = linesFor (outcome, uninstallMode, when).toStdString();
+    const auto text = linesFor (outcome, uninstallMode, when, home).toStdString();
     const bool written = FileOps::writeAll (fd, text.data(), text.size());
     const auto error = errno;
     const bool closed = ::close (fd) == 0;

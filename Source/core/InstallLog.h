@@ -3,7 +3,7 @@
 #include "Installer.h"
 
 // A record of every install and uninstall, one line per processed format: local
-// time, what was done, the format, the bundle path, and "ok" or the reason it failed.
+// time, what was done, the format, the bundle path, and "ok" or why it failed.
 // Kept in the user's state folder; rotated once at 1 MiB. Writing it never changes
 // an outcome: a log that cannot be written is skipped.
 namespace InstallLog
@@ -12,10 +12,13 @@ namespace InstallLog
 // when XDG_STATE_HOME is unset or not an absolute path.
 juce::File fileFor (const juce::File& home);
 
-// The lines one pass adds.
-juce::String linesFor (const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when);
+// The lines one pass adds. A failure's line holds what the details panel says of it:
+// the cause, the remedy and the system's words, with home written "~" (none: every
+// path in full).
+juce::String linesFor (const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when, const juce::File& home = {});
 
 // Appends the pass's lines, creating the log and its folders when missing, and
 // first moving a log of 1 MiB or more to "install.log.1".
-FileOps::Result append (const juce::File& log, const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when);
+FileOps::Result append (const juce::File& log, const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when,
+                        const juce::File& home = {});
 } // namespace InstallLog

@@ -189,8 +189,28 @@ namespace
                                 + "): it is kept in " + old.getFullPathName() + ", and the next run puts it back");
     }
 
+    // The install folder, made when missing. Its missing parents are made only inside
+    // madeWithin (the home folder): elsewhere a missing parent is most likely the mount
+    // point of a disk that is not mounted, and folders made there would hold the
+    // plug-ins on the system disk, out of sight once the disk is back.
+    FileOps::Result makeInstallFolder (const juce::File& folder, const juce::File& madeWithin)
+    {
+        if (folder.isDirectory())
+            return FileOps::Result::ok();
+
+        auto missing = folder;
+
+        while (! FileOps::existsNoFollow (missing.getParentDirectory()) && missing.getParentDirectory() != missing)
+            missing = missing.getParentDirectory();
+
+        if (missing != folder && madeWithin != juce::File() && missing != madeWithin && ! missing.isAChildOf (madeWithin))
+            return FileOps::Result::fail (missing.getFullPathName() + " does not exist", ENOENT, missing);
+
+        return FileOps::makeFolders (folder);
+    }
+
     // An install, with the install folder's lock held.
-    FileOps::Result install (const juce::File& bundlePath, const Archive& archive, Unpacker& unpacker)
+    FileOps::Result install (const juce::File& bundlePath, const Archive& archive, Unpacker& unpacker, const juce::File& madeWithin)
     {
         if (bundlePath == juce::File())
             return FileOps::Result::fail ("no install folder");
@@ -204,7 +224,7 @@ namespace
         const auto folder = bundlePath.getParentDirectory();
 
         if (result.wasOk())
-            result = FileOps::makeFolders (folder);
+            result = makeInstallFolder (folder, madeWithin);
 
         if (result.failed())
             return result;
@@ -306,7 +326,7 @@ FileOps::Result installBundle (const juce::File& bundlePath, const Archive& arch
 {
     Unpacker unpacker (Unpacker::workersForThisMachine());
     const InstallLocks::Held lock ({ bundlePath.getParentDirectory() }, waiting);
-    return lock.result.failed() ? lock.result : install (bundlePath, archive, unpacker);
+    return lock.result.failed() ? lock.result : install (bundlePath, archive, unpacker, {});
 }
 
 FileOps::Result uninstallBundle (const juce::File& bundlePath, const InstallLocks::Waiting& waiting)
@@ -337,7 +357,7 @@ namespace
 
 PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
                      const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting,
-                     const FormatDone& formatDone)
+                     const FormatDone& formatDone, const juce::File& madeWithin)
 {
     PassOutcome outcome;
     std::vector<std::vector<size_t>> groups; // indexes into outcome.formats, in format order
@@ -399,8 +419,8 @@ PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode,
             if (lock.result.failed())
                 format.result = lock.result;
             else
-                format.result =
-                    uninstallMode ? uninstall (format.bundlePath) : install (format.bundlePath, archives[(size_t) format.format], unpacker);
+                format.result = uninstallMode ? uninstall (format.bundlePath)
+                                              : install (format.bundlePath, archives[(size_t) format.format], unpacker, madeWithin);
 
             if (formatDone)
                 formatDone (format);

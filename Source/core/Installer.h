@@ -58,8 +58,10 @@ using FormatDone = std::function<void (const FormatOutcome&)>;
 // uninstall mode) and unselects it. Formats whose folders are apart are processed
 // at the same time, each with the same safety steps; formats that share a folder,
 // or whose folder lies inside another's folder or bundle, go one after the other
-// in format order, and wait for other runs together.
+// in format order, and wait for other runs together. A missing install folder is
+// made when its parent exists; missing parents are made only inside madeWithin
+// (none: anywhere).
 PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
                      const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting = {},
-                     const FormatDone& formatDone = {});
+                     const FormatDone& formatDone = {}, const juce::File& madeWithin = {});
 } // namespace Installer

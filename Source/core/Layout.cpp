@@ -44,6 +44,9 @@ Places placesFor (const Choice& choice, const juce::File& home)
         places.lockFolders = InstallLocks::foldersFor (home);
     }
 
+    // A missing folder elsewhere may be a disk's mount point: nothing is made in its place.
+    places.madeWithin = underARoot ? choice.root : choice.system ? juce::File ("/usr") : home;
+
     for (size_t format = 0; format < (size_t) numFormats; ++format)
     {
         if (const auto& given = choice.folders[format])

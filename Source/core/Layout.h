@@ -24,6 +24,7 @@ struct Places
     juce::File home;                     // written "~" when shown; none for the system-wide layout
     juce::File log;                      // none under a root: nothing is written outside it
     std::vector<juce::File> lockFolders; // none under a root, which is locked itself
+    juce::File madeWithin;               // where an install folder's missing parents may be made
 };
 
 // VST3 in /usr/local/lib/vst3, CLAP in /usr/lib/clap (the only system folder CLAP

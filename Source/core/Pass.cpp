@@ -25,7 +25,7 @@ Installer::PassOutcome run (Request& request, InstallLocks::Waiting waiting, con
         };
 
     auto outcome = Installer::runPass (request.selected, request.uninstallMode, request.installFolders, request.productName,
-                                       request.archives, waiting, told);
+                                       request.archives, waiting, told, request.madeWithin);
 
     for (auto& format : outcome.formats)
         tellWhyFolderless (format, request);
@@ -38,6 +38,6 @@ FileOps::Result log (const Request& request, const Installer::PassOutcome& outco
     if (request.log == juce::File())
         return FileOps::Result::ok();
 
-    return InstallLog::append (request.log, outcome, request.uninstallMode, juce::Time::getCurrentTime());
+    return InstallLog::append (request.log, outcome, request.uninstallMode, juce::Time::getCurrentTime(), request.home);
 }
 } // namespace Pass

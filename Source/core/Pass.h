@@ -19,6 +19,8 @@ struct Request
     Installer::Archives archives;
     juce::File log;                      // none: the pass is not logged
     std::vector<juce::File> lockFolders; // none: the caller holds a lock that covers the folders
+    juce::File madeWithin;               // where an install folder's missing parents may be made (none: anywhere)
+    juce::File home;                     // written "~" in the log, as the window shows paths (none: in full)
 };
 
 // Runs the pass on this thread and unselects its formats. formatDone, when given,

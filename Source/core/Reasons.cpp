@@ -1,6 +1,7 @@
 #include "Reasons.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +53,51 @@ namespace
     }
 
     juce::String quotedForShell (const juce::String& text) { return "'" + text.replace ("'", "'\\''") + "'"; }
+
+    // A path for a command to type: "~/…" inside the home folder, quoted only where the
+    // shell would split or expand it.
+    juce::String typedPath (const juce::File& path, const juce::File& home)
+    {
+        const auto plain = [] (const juce::String& text)
+        { return text.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,@%:="); };
+        const auto inHome = home != juce::File() && path.isAChildOf (home) ? path.getRelativePathFrom (home) : juce::String();
+
+        if (inHome.isNotEmpty())
+            return "~/" + (plain (inHome) ? inHome : quotedForShell (inHome));
+
+        return plain (path.getFullPathName()) ? path.getFullPathName() : quotedForShell (path.getFullPathName());
+    }
+
+    struct stat statusOf (const juce::File& path)
+    {
+        struct stat info
+        {
+        };
+        ::lstat (path.getFullPathName().toRawUTF8(), &info);
+        return info;
+    }
+
+    // The folder's permission bits keep this user from making or moving entries in it.
+    bool permissionsRefuse (const juce::File& folder)
+    {
+        return ::faccessat (AT_FDCWD, folder.getFullPathName().toRawUTF8(), W_OK | X_OK, AT_EACCESS) != 0 && errno == EACCES;
+    }
+
+    // In a folder with the sticky bit (a shared one, as /tmp) only an entry's owner, the
+    // folder's owner or root may move or remove the entry.
+    bool stickyKeepsOut (const juce::File& folder, const juce::File& entry)
+    {
+        const auto folderInfo = statusOf (folder), entryInfo = statusOf (entry);
+        return (folderInfo.st_mode & S_ISVTX) != 0 && ::geteuid() != 0 && folderInfo.st_uid != ::geteuid()
+            && entryInfo.st_uid != ::geteuid();
+    }
+
+    // The first missing folder of an install folder's chain: what the installer would
+    // not make, as it lies outside the folders it makes (a disk's mount point).
+    bool isMissingFolderOf (const juce::File& path, const juce::File& folder)
+    {
+        return (folder == path || folder.isAChildOf (path)) && ! FileOps::existsNoFollow (path) && path.getParentDirectory().isDirectory();
+    }
 } // namespace
 
 juce::String shownPath (const juce::File& path, const juce::File& home, int maxLength)
@@ -110,8 +156,22 @@ Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const ju
         {
             const auto denied = result.getError() == EACCES ? juce::String ("no permission to ") : juce::String ("not allowed to ");
 
+            const bool bundleInTheWay =
+                FileOps::existsNoFollow (bundle) && (place == bundle || place.isAChildOf (bundle) || place == folder);
+
+            if (bundleInTheWay && stickyKeepsOut (folder, bundle))
+            {
+                const auto owner = foreignOwner (bundle);
+                return { shown (bundle) + " belongs to " + owner + ": in a shared folder with the sticky bit only its owner may "
+                             + (uninstallMode ? "remove" : "replace") + " it",
+                         owner + " can remove it, or root: sudo rm -rf " + quotedForShell (bundle.getFullPathName()) + again };
+            }
+
+            // Making, moving or removing the bundle needs the folder's write permission.
+            const bool folderRefuses = (place == folder || place == bundle) && permissionsRefuse (folder);
+
             // What stands in the way: the old bundle, when it is there and the trouble lies in it.
-            if (FileOps::existsNoFollow (bundle) && (place == bundle || place.isAChildOf (bundle) || place == folder))
+            if (bundleInTheWay && ! folderRefuses)
             {
                 const auto owner = foreignOwner (bundle);
                 Told told { denied + (uninstallMode ? "remove " : "replace ") + shown (bundle) + ownedBy (owner), {} };
@@ -123,9 +183,15 @@ Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const ju
                 return told;
             }
 
-            const auto where = place.isDirectory() ? place : place.getParentDirectory();
+            const auto where = folderRefuses ? folder : place.isDirectory() ? place : place.getParentDirectory();
             const auto owner = foreignOwner (where);
-            return { denied + "write in " + shown (where) + ownedBy (owner), {} };
+            Told told { denied + "write in " + shown (where) + ownedBy (owner), {} };
+
+            // The user's own folder, only without write permission: the user can give it back.
+            if (owner.isEmpty() && ::geteuid() != 0 && (statusOf (where).st_mode & S_IWUSR) == 0)
+                told.remedy = "To allow it: chmod u+w " + typedPath (where, home) + again;
+
+            return told;
         }
 
         case ENOSPC: return { "disk full in " + shown (folder), "Free some space on that disk" + again };
@@ -142,6 +208,10 @@ Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const ju
             if (const auto link = danglingLinkIn (place); link != juce::File())
                 return { shown (link) + " links to " + shown (juce::File (link.getLinkedTarget()))
                              + ", which does not exist (a disk not mounted?)",
+                         "Mount that disk, or let the settings file name another folder" + again };
+
+            if (isMissingFolderOf (place, folder))
+                return { shown (place) + " does not exist (a disk not mounted?)",
                          "Mount that disk, or let the settings file name another folder" + again };
             break;
 
@@ -161,7 +231,7 @@ Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const ju
     if (result.getPath() != juce::File())
         said = said.replace (result.getPath().getFullPathName(), shown (result.getPath()));
 
-    return { said.replace (home.getFullPathName() + "/", "~/"), {} };
+    return { home == juce::File() ? said : said.replace (home.getFullPathName() + "/", "~/"), {}, true };
 }
 
 juce::String waitingFor (const juce::File& installFolder, const juce::File& home)

@@ -14,8 +14,9 @@ juce::String shownPath (const juce::File& path, const juce::File& home, int maxL
 // One processed format's trouble.
 struct Told
 {
-    juce::String cause;  // "no permission to replace ~/.vst3/Halcyra.vst3 (owned by root)"
-    juce::String remedy; // "To remove it: sudo rm -rf '/home/…/Halcyra.vst3', then install again.", or empty
+    juce::String cause;             // "no permission to replace ~/.vst3/Halcyra.vst3 (owned by root)"
+    juce::String remedy;            // "To remove it: sudo rm -rf '/home/…/Halcyra.vst3', then install again.", or empty
+    bool inTheSystemsWords = false; // no plainer cause is known: the cause is what the system said
 };
 
 Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const juce::File& home, int maxPathLength = 1 << 20);

@@ -340,6 +340,105 @@ TEST (Cli, FailuresGiveTheWindowsWordsAndKeepTheOldBundle)
     }
 }
 
+// Trouble users meet, made real and met as an ordinary user: a disk that is not
+// mounted (its mount folder the user's or root's), a plug-in folder without write
+// permission, another user's bundle in a shared folder with the sticky bit. Each is
+// told with the window's cause and remedy, the log holds the same words, and nothing
+// is made in a missing disk's place or lost. What may be made is: the install folder
+// where its parent is, and missing folders in the home folder.
+TEST (Cli, EachTroubleIsToldAsItIsAndLoggedSo)
+{
+    ASSERT_EQ (runShell ("getent passwd daemon >/dev/null"), 0) << "the tests need Debian's daemon user";
+
+    struct Case
+    {
+        juce::String name;
+        juce::String prepare;   // a shell command, "S" the scratch folder (the user's home is S/home)
+        juce::String arguments; // for "install lv2"
+        juce::String cause;     // none: installs; "S/" the scratch folder's path
+        juce::String remedy;
+        juce::String emptyAfter; // a folder that must hold nothing afterwards
+    };
+
+    const juce::String notMounted = "Mount that disk, or let the settings file name another folder, then install again.";
+    const Case cases[] = {
+        { "a disk not mounted, its mount folder the user's", "mkdir -p S/media/u && chown nobody S/media/u",
+          "--lv2-dir S/media/u/Disk/Plug-ins/LV2", "S/media/u/Disk does not exist (a disk not mounted?)", notMounted, "S/media/u" },
+        { "a disk not mounted, its mount folder root's", "mkdir -p S/media/u", "--lv2-dir S/media/u/Disk/Plug-ins/LV2",
+          "S/media/u/Disk does not exist (a disk not mounted?)", notMounted, "S/media/u" },
+        { "the install folder is made where its parent is",
+          "mkdir -p S/media/u/Disk && chown nobody S/media/u/Disk",
+          "--lv2-dir S/media/u/Disk/LV2",
+          {},
+          {},
+          {} },
+        { "missing folders in the home folder are made", "", "--lv2-dir S/home/Music/Plug-ins/LV2", {}, {}, {} },
+        { "the user's own plug-in folder without write permission",
+          "OLD S/home/.lv2 && chown -R nobody S/home/.lv2 && chmod 555 S/home/.lv2",
+          "",
+          "no permission to write in ~/.lv2",
+          "To allow it: chmod u+w ~/.lv2, then install again.",
+          {} },
+        { "another user's bundle in a shared folder with the sticky bit",
+          "OLD S/shared && chmod 1777 S/shared && chown -R daemon S/shared/Halcyra.lv2",
+          "--lv2-dir S/shared",
+          "S/shared/Halcyra.lv2 belongs to daemon: in a shared folder with the sticky bit only its owner may replace it",
+          "daemon can remove it, or root: sudo rm -rf 'S/shared/Halcyra.lv2', then install again.",
+          {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder scratch;
+        const auto S = scratch.folder.getFullPathName();
+        const auto home = scratch.folder.getChildFile ("home");
+        const auto withS = [&S] (const juce::String& text) { return text.replace ("S/", S + "/"); };
+        ASSERT_EQ (runShell ("chmod 755 " + S.quoted() + " && mkdir " + home.getFullPathName().quoted() + " && chown nobody:nogroup "
+                             + home.getFullPathName().quoted()),
+                   0);
+
+        // "OLD folder": a bundle of an earlier install there, as root leaves it.
+        auto prepare = c.prepare;
+
+        if (prepare.startsWith ("OLD "))
+        {
+            const auto folder =
+                juce::File (withS (prepare.fromFirstOccurrenceOf ("OLD ", false, false).upToFirstOccurrenceOf (" ", false, false)));
+            installOldBundle (folder, 2);
+            prepare = prepare.fromFirstOccurrenceOf (" && ", false, false);
+        }
+
+        ASSERT_EQ (runShell ("set -e; " + withS (prepare)), 0) << c.name;
+        const auto folder =
+            c.arguments.isEmpty() ? home.getChildFile (".lv2") : juce::File (withS (c.arguments.fromLastOccurrenceOf (" ", false, false)));
+        const auto before = snapshot (bundleIn (folder, 2));
+
+        const auto run = printed (runCli ("install lv2 " + withS (c.arguments), home, {}, true));
+        const auto log = home.getChildFile (".local/state/om_installer/install.log").loadFileAsString();
+
+        if (c.cause.isEmpty())
+        {
+            EXPECT_EQ (run.status, 0) << c.name << "\n" << run.err;
+            EXPECT_EQ (snapshot (bundleIn (folder, 2)), expectedBundle (2)) << c.name;
+            continue;
+        }
+
+        EXPECT_EQ (run.status, 1) << c.name;
+        EXPECT_TRUE (run.err.contains ("LV2: failed: " + withS (c.cause) + "\n    Remedy: " + withS (c.remedy) + "\n")) << c.name << "\n"
+                                                                                                                        << run.err;
+        EXPECT_TRUE (log.contains ("\tCause: " + withS (c.cause) + "; Remedy: " + withS (c.remedy) + "; The system said: "))
+            << c.name << "\n"
+            << log;
+        EXPECT_EQ (snapshot (bundleIn (folder, 2)), before) << c.name << ": the old bundle is kept";
+
+        if (c.emptyAfter.isNotEmpty())
+            EXPECT_EQ (juce::File (withS (c.emptyAfter)).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0)
+                << c.name << ": nothing made in the disk's place";
+        else
+            EXPECT_TRUE (noStagingLeft (folder)) << c.name;
+    }
+}
+
 // The window's pass and the command line, started at once from two kinds of session
 // (one with a runtime folder, as a desktop's; one without, as over ssh or from cron):
 // they take turns on the same lock, each reports its own outcome, and every bundle

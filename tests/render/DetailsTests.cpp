@@ -26,7 +26,8 @@ Installer::FormatOutcome failed (int format, const juce::File& bundle, int error
 void expectDetailsPanel (const juce::Image& image, float unit)
 {
     const auto at = [unit] (float x, float y) { return juce::Point<int> ((int) (x * unit), (int) (y * unit)); };
-    EXPECT_TRUE (pixelIs (image, at (25, 35).x, at (25, 35).y, colorDark1)) << "the VST3 tile is covered";
+    // The VST3 tile's left edge, left of the text, which runs across the rest of the tile.
+    EXPECT_TRUE (pixelIs (image, at (4.2f, 35).x, at (4.2f, 35).y, colorDark1)) << "the VST3 tile is covered";
     EXPECT_GT (countColour (image, juce::Rectangle<float> (4, 1, 30, 6).transformedBy (juce::AffineTransform::scale (unit)).toNearestInt(),
                             colorLight1, 60),
                20)
@@ -38,7 +39,7 @@ void expectDetailsPanel (const juce::Image& image, float unit)
         << "the close mark";
     EXPECT_GT (countColour (image,
                             juce::Rectangle<float> (4, 12, 92, 20).transformedBy (juce::AffineTransform::scale (unit)).toNearestInt(),
-                            colorLight2, 80),
+                            colorLight1, 80),
                100)
         << "the text";
 }
@@ -121,7 +122,8 @@ TEST (Details, EachCauseOnTheHelpLineAndInTheDetailsPanel)
             else
                 EXPECT_TRUE (page.helpLabel->getText().containsChar (0x2026)) << page.helpLabel->getText();
 
-            saveArtefact (render (page), "details-help-line-" + c.name + "-" + juce::String (size));
+            const auto withHelpLine = render (page);
+            saveArtefact (withHelpLine, "details-help-line-" + c.name + "-" + juce::String (size));
             click (page, "DETAILS");
             ASSERT_NE (page.detailsPanel, nullptr);
             EXPECT_TRUE (page.detailsPanel->getText().contains (c.inDetails)) << page.detailsPanel->getText();
@@ -130,6 +132,17 @@ TEST (Details, EachCauseOnTheHelpLineAndInTheDetailsPanel)
             const auto image = render (page);
             saveArtefact (image, "details-" + c.name + "-" + juce::String (size));
             expectDetailsPanel (image, (float) size / 100.0f);
+
+            // What a user reads closely reads at least as easily as the help line: letters
+            // as tall, and a contrast of at least 4.5:1 against the panel.
+            const auto helpLetter = firstLetterIn (withHelpLine, page.helpLabel->getBounds(), colorDark1);
+            const auto detailsLetter = firstLetterIn (
+                image,
+                juce::Rectangle<float> (4, 12, 92, 80).transformedBy (juce::AffineTransform::scale ((float) size / 100.0f)).toNearestInt(),
+                colorDark1);
+            EXPECT_GT (helpLetter.height, size / 100) << c.name;
+            EXPECT_GE (detailsLetter.height, helpLetter.height) << c.name << " at " << size;
+            EXPECT_GE (detailsLetter.contrast, 4.5) << c.name << " at " << size;
 
             // Escape closes it; the help line still tells of the trouble.
             EXPECT_TRUE (page.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));

@@ -67,8 +67,8 @@ TEST (PassState, ALongPassShowsABusyInstallTileAndTakesNoSecondClick)
     EXPECT_EQ (countColour (render (page), installCaption, colorLight2, 40), countColour (idle, installCaption, colorLight2, 40));
 }
 
-// After a failed pass the help line names each failed format, where and why, on one
-// line, until the pointer next enters a button; the log says the same.
+// After a failed pass the help line names the first failed format, where and why, and
+// how many more, on one line, until the pointer next enters a button; the log says the same.
 TEST (PassState, AFailedPassNamesItsReasonsOnTheHelpLine)
 {
     TemporaryHome home;
@@ -91,9 +91,9 @@ TEST (PassState, AFailedPassNamesItsReasonsOnTheHelpLine)
         ::setrlimit (RLIMIT_FSIZE, &previous);
     }
 
-    // The first cause, in plain words, with the place as the user knows it.
+    // The first cause, in plain words, with the place as the user knows it, and how many more.
     const juce::String line =
-        "VST3: a file is too large for the disk of ~/.vst3 " + juce::String::charToString (0x2014) + " click for details";
+        "VST3: a file is too large for the disk of ~/.vst3 (and 1 more) " + juce::String::charToString (0x2014) + " click for details";
     EXPECT_FALSE (page.successPanel->success);
     EXPECT_EQ (page.helpLabel->getText(), line);
 

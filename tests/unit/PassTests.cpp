@@ -33,7 +33,9 @@ BackgroundPass::Request requestFor (const juce::File& home, std::array<bool, num
              "Halcyra",
              Installer::embeddedArchives(),
              InstallLog::fileFor (home),
-             InstallLocks::foldersFor (home) };
+             InstallLocks::foldersFor (home),
+             home,
+             home };
 }
 
 juce::StringArray logLines (const juce::File& home)

@@ -101,6 +101,9 @@ struct Display
     ::Display* display;
 };
 
+// For the tests, outside this namespace, where Xlib's Display hides it.
+using XServer = Display;
+
 // The installer started with a fresh home folder.
 struct RunningInstaller
 {
@@ -350,6 +353,37 @@ TEST (Window, RootWithAnotherUsersStateFolderIsRefused)
     EXPECT_TRUE (listTree (home.folder).isEmpty() && listTree (others.folder).isEmpty());
 }
 
+// Plain sudo keeps the display and gives root a home of its own, where no host of
+// the user's looks: root started for another user, by any of the usual tools, is
+// refused before the framework starts, with the way that works. Root's own session
+// (sudo from root names root) opens its window.
+TEST (Window, RootStartedForAnotherUserIsRefusedBeforeAnyWindow)
+{
+    XServer x;
+
+    for (const juce::String started : { "SUDO_USER=nobody", "DOAS_USER=nobody", "PKEXEC_UID=65534" })
+    {
+        TemporaryFolder home; // root's own, as /root is
+        juce::String out;
+        EXPECT_EQ (runShell ("env HOME=" + home.folder.getFullPathName().quoted() + " " + started + " "
+                                 + juce::String (OM_INSTALLER_EXE).quoted() + " 2>&1",
+                             &out),
+                   1)
+            << started;
+        EXPECT_EQ (out,
+                   "om_installer installs for one user: run it without sudo, as nobody "
+                   "(to install for every account: sudo om_installer-cli install --system)\n")
+            << started;
+        EXPECT_TRUE (listTree (home.folder).isEmpty()) << started;
+        EXPECT_TRUE (x.installerWindows().isEmpty()) << started;
+    }
+
+    saveArtefact (x.capture (DefaultRootWindow (x.display)), "sudo-refused-screen");
+
+    RunningInstaller app ("env SUDO_USER=root");
+    EXPECT_NE (app.window, 0u);
+}
+
 // Tab, Space, Enter and Escape alone: no pointer anywhere near the window.
 TEST (Window, UsableFromTheKeyboardAlone)
 {
@@ -573,11 +607,24 @@ TEST (Window, ABundleOfRootsIsExplainedInTheWindow)
     // The cause, a long line, stays once the pointer has left INSTALL.
     app.point ({ 300, 500 });
     EXPECT_TRUE (waitUntil (wideLine)) << "the help line tells of the trouble";
-    app.screenshot ("details-help-line-window");
+    const auto withHelpLine = app.screenshot ("details-help-line-window");
 
     app.click ({ 300, 549 }); // the help line
     EXPECT_TRUE (app.waitForPixel ({ 150, 210 }, colorDark1)) << "the details cover the page";
-    app.screenshot ("details-window-root-owned");
+    EXPECT_TRUE (waitUntil (
+        [&] {
+            return firstLetterIn (app.x.capture (app.window), { 24, 72, 552, 480 }, colorDark1).height > 0;
+        }))
+        << "the details' text is drawn";
+    const auto details = app.screenshot ("details-window-root-owned");
+
+    // The details read at least as easily as the help line: letters as tall, and a
+    // contrast of at least 4.5:1.
+    const auto helpLetter = firstLetterIn (withHelpLine, { 0, 535, 600, 30 }, colorDark1);
+    const auto detailsLetter = firstLetterIn (details, { 24, 72, 552, 480 }, colorDark1);
+    EXPECT_GT (helpLetter.height, 6);
+    EXPECT_GE (detailsLetter.height, helpLetter.height);
+    EXPECT_GE (detailsLetter.contrast, 4.5);
     app.type ("Escape");
     EXPECT_TRUE (app.waitForPixel ({ 24, 210 }, over (colorDark1, colorHighlight2.withAlpha (0.9f)))) << "closed: the page again";
 }
