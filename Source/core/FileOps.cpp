@@ -223,6 +223,22 @@ Result makeFolders (const juce::File& folder)
     return Result::fail (folder.getFullPathName() + " is a file, not a folder", ENOTDIR, folder);
 }
 
+Result makeFoldersWithin (const juce::File& folder, const juce::File& within)
+{
+    if (folder.isDirectory())
+        return Result::ok();
+
+    auto missing = folder;
+
+    while (! existsNoFollow (missing.getParentDirectory()) && missing.getParentDirectory() != missing)
+        missing = missing.getParentDirectory();
+
+    if (missing != folder && within != juce::File() && missing != within && ! missing.isAChildOf (within))
+        return Result::fail (missing.getFullPathName() + " does not exist", ENOENT, missing);
+
+    return makeFolders (folder);
+}
+
 Result checkOwnFolder (const juce::File& folder, bool privateToo)
 {
     struct stat info;

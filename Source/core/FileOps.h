@@ -83,6 +83,12 @@ bool makeFolder (const juce::File& folder);
 // A file where a folder should be fails, saying so.
 Result makeFolders (const juce::File& folder);
 
+// makeFolders, but missing parents are made only inside `within` (none: anywhere):
+// elsewhere a missing folder is most likely the mount point of a disk that is not
+// mounted, and folders made in its place would put files on the system disk, out of
+// sight once the disk is back. Fails with ENOENT naming the first missing folder.
+Result makeFoldersWithin (const juce::File& folder, const juce::File& within);
+
 // When a wait ends: a moment of the monotonic clock in 64 bits, which never wraps
 // (the framework's 32-bit millisecond counter wraps after 49.7 days of uptime).
 using Deadline = std::chrono::steady_clock::time_point;

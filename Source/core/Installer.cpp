@@ -189,26 +189,6 @@ namespace
                                 + "): it is kept in " + old.getFullPathName() + ", and the next run puts it back");
     }
 
-    // The install folder, made when missing. Its missing parents are made only inside
-    // madeWithin (the home folder): elsewhere a missing parent is most likely the mount
-    // point of a disk that is not mounted, and folders made there would hold the
-    // plug-ins on the system disk, out of sight once the disk is back.
-    FileOps::Result makeInstallFolder (const juce::File& folder, const juce::File& madeWithin)
-    {
-        if (folder.isDirectory())
-            return FileOps::Result::ok();
-
-        auto missing = folder;
-
-        while (! FileOps::existsNoFollow (missing.getParentDirectory()) && missing.getParentDirectory() != missing)
-            missing = missing.getParentDirectory();
-
-        if (missing != folder && madeWithin != juce::File() && missing != madeWithin && ! missing.isAChildOf (madeWithin))
-            return FileOps::Result::fail (missing.getFullPathName() + " does not exist", ENOENT, missing);
-
-        return FileOps::makeFolders (folder);
-    }
-
     // An install, with the install folder's lock held.
     FileOps::Result install (const juce::File& bundlePath, const Archive& archive, Unpacker& unpacker, const juce::File& madeWithin)
     {
@@ -224,7 +204,7 @@ namespace
         const auto folder = bundlePath.getParentDirectory();
 
         if (result.wasOk())
-            result = makeInstallFolder (folder, madeWithin);
+            result = FileOps::makeFoldersWithin (folder, madeWithin);
 
         if (result.failed())
             return result;

@@ -164,7 +164,8 @@ Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const ju
                 const auto owner = foreignOwner (bundle);
                 return { shown (bundle) + " belongs to " + owner + ": in a shared folder with the sticky bit only its owner may "
                              + (uninstallMode ? "remove" : "replace") + " it",
-                         owner + " can remove it, or root: sudo rm -rf " + quotedForShell (bundle.getFullPathName()) + again };
+                         (owner == "root" ? juce::String ("To remove it: ") : owner + " can remove it, or root: ") + "sudo rm -rf "
+                             + quotedForShell (bundle.getFullPathName()) + again };
             }
 
             // Making, moving or removing the bundle needs the folder's write permission.

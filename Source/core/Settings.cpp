@@ -287,7 +287,7 @@ Locations loadOrCreate (const juce::File& home)
                 locations.problems[(size_t) i] = whyRefused (value);
 
                 if (folder != juce::File() && ! FileOps::existsNoFollow (folder))
-                    FileOps::makeFolders (folder);
+                    FileOps::makeFoldersWithin (folder, home);
             }
         }
 

@@ -47,7 +47,8 @@ std::unique_ptr<juce::XmlElement> parseSettingsText (const void* data, size_t si
 std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file, juce::String* whyNot = nullptr);
 
 // The start-up step: reads the settings file, or writes one with the defaults
-// when nothing is at its path. Creates missing install folders the file names.
+// when nothing is at its path. Creates missing install folders the file names:
+// inside the home folder with any missing parents, elsewhere only where the parent is.
 Locations loadOrCreate (const juce::File& home);
 } // namespace Settings
 

@@ -385,6 +385,12 @@ TEST (Cli, EachTroubleIsToldAsItIsAndLoggedSo)
           "S/shared/Halcyra.lv2 belongs to daemon: in a shared folder with the sticky bit only its owner may replace it",
           "daemon can remove it, or root: sudo rm -rf 'S/shared/Halcyra.lv2', then install again.",
           {} },
+        { "root's bundle in a shared folder with the sticky bit",
+          "OLD S/shared && chmod 1777 S/shared",
+          "--lv2-dir S/shared",
+          "S/shared/Halcyra.lv2 belongs to root: in a shared folder with the sticky bit only its owner may replace it",
+          "To remove it: sudo rm -rf 'S/shared/Halcyra.lv2', then install again.",
+          {} },
     };
 
     for (const auto& c : cases)

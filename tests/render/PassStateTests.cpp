@@ -123,3 +123,24 @@ TEST (PassState, AFailedPassNamesItsReasonsOnTheHelpLine)
     EXPECT_TRUE (details.contains ("Cause: not allowed to write in ~/.clap")) << details;
     EXPECT_TRUE (details.contains ("The install log: " + InstallLog::fileFor (home.folder).getFullPathName())) << details;
 }
+
+// The page's pass makes missing folders only in the home folder: a settings file
+// naming a folder on a disk that is not mounted gets nothing made in the disk's place.
+TEST (PassState, NothingIsMadeWhereADiskIsNotMounted)
+{
+    TemporaryHome home;
+    TemporaryFolder media;
+    auto folders = Settings::defaultInstallFolders (home.folder);
+    folders[2] = media.folder.getChildFile ("Audio/Plug-ins/LV2");
+    const auto settings = Settings::settingsFileIn (Settings::settingsFolderFor (home.folder));
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (settings.replaceWithText (Settings::settingsText (folders)));
+    MainComponent page;
+
+    page.selected = { false, false, true };
+    click (page, "INSTALL");
+    ASSERT_TRUE (passEnds (page));
+    const auto line = page.helpLabel->getText();
+    EXPECT_TRUE (line.startsWith ("LV2: ") && line.contains ("/Audio does not exist (a disk not mounted?)")) << line;
+    EXPECT_EQ (media.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}

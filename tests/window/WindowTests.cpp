@@ -365,7 +365,8 @@ TEST (Window, RootStartedForAnotherUserIsRefusedBeforeAnyWindow)
     {
         TemporaryFolder home; // root's own, as /root is
         juce::String out;
-        EXPECT_EQ (runShell ("env HOME=" + home.folder.getFullPathName().quoted() + " " + started + " "
+        // Bounded: a window that opened would otherwise keep the command from ending.
+        EXPECT_EQ (runShell ("timeout 60 env HOME=" + home.folder.getFullPathName().quoted() + " " + started + " "
                                  + juce::String (OM_INSTALLER_EXE).quoted() + " 2>&1",
                              &out),
                    1)
