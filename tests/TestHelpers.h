@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -108,6 +109,20 @@ inline juce::String lockFileOf (const juce::File& installFolder, juce::File lock
 
     lockFolder.createDirectory();
     return InstallLocks::fileFor (installFolder, lockFolder).getFullPathName();
+}
+
+// Whether another process holds the lock of this lock file now. The look takes the
+// lock for a moment when it is free.
+inline bool isLockHeld (const juce::String& lockFile)
+{
+    const int fd = ::open (lockFile.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    const bool held = ::flock (fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close (fd);
+    return held;
 }
 
 // Holds an install folder's lock as another copy of the installer would, until

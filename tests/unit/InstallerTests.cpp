@@ -498,8 +498,8 @@ struct BackgroundRun
 
 // Two copies installing into one folder at once (a double-click starts two): they
 // take turns, and a run that reports success has left its complete bundle. The
-// second copy is held for two seconds before its swap, so the first one's bundle
-// can be looked at when it ends.
+// second copy starts once the first holds the folder's lock, and is held for two
+// seconds before its swap, so the first one's bundle can be looked at when it ends.
 TEST (Installer, TwoCopiesAtOnceTakeTurnsAndNeverReportAnIncompleteBundle)
 {
     TemporaryFolder scratch, root;
@@ -510,13 +510,14 @@ TEST (Installer, TwoCopiesAtOnceTakeTurnsAndNeverReportAnIncompleteBundle)
     const auto install = [&] (const juce::File& archive)
     { return driver + " install-zip " + archive.getFullPathName().quoted() + " " + bundle.getFullPathName().quoted(); };
     const juce::String holdSwap = "-e inject=rename:delay_enter=2000000 -e inject=renameat2:delay_enter=2000000 ";
-    juce::Random random (7);
+    const auto lock = lockFileOf (root.folder);
 
     for (int round = 0; round < 10; ++round)
     {
         FileOps::removeTree (root.folder);
         BackgroundRun one (install (first));
-        juce::Thread::sleep (random.nextInt (100));
+        // On a busy machine the second could otherwise start its turn first.
+        EXPECT_TRUE (waitUntil ([&] { return ! one.process.isRunning() || isLockHeld (lock); }, 60000)) << "round " << round;
         BackgroundRun two (strace + holdSwap + "-o /dev/null " + install (second));
 
         EXPECT_EQ (one.status(), 0) << "round " << round;
