@@ -148,6 +148,7 @@ Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const ju
     const auto place = result.getPath() == juce::File() ? folder : result.getPath();
     const auto shown = [&] (const juce::File& path) { return shownPath (path, home, maxPathLength); };
     const auto again = uninstallMode ? juce::String (".") : juce::String (", then install again.");
+    const juce::String notMounted ("Mount that disk, or let the settings file name another folder");
 
     switch (result.getError())
     {
@@ -209,11 +210,10 @@ Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const ju
             if (const auto link = danglingLinkIn (place); link != juce::File())
                 return { shown (link) + " links to " + shown (juce::File (link.getLinkedTarget()))
                              + ", which does not exist (a disk not mounted?)",
-                         "Mount that disk, or let the settings file name another folder" + again };
+                         notMounted + again };
 
             if (isMissingFolderOf (place, folder))
-                return { shown (place) + " does not exist (a disk not mounted?)",
-                         "Mount that disk, or let the settings file name another folder" + again };
+                return { shown (place) + " does not exist (a disk not mounted?)", notMounted + again };
             break;
 
         case ENOTDIR:
