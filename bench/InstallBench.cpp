@@ -20,9 +20,9 @@
 //        om_bench_install --pass HOME [ARCHIVE_FOLDER]   (one pass: what each timed run of ours executes)
 //        om_bench_install --write-tree TREE FOLDER       (the direct floor)
 #include "BinaryData.h"
-#include "FileOps.h"
-#include "Installer.h"
 #include "Spread.h"
+#include "core/FileOps.h"
+#include "core/Installer.h"
 
 #include <algorithm>
 #include <chrono>

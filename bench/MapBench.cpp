@@ -12,7 +12,7 @@
 //
 // usage: om_bench_map [rounds, at least 9; default 15] [installer to time instead of this build's]
 #include "Spread.h"
-#include "WindowManager.h"
+#include "helpers/WindowManager.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // One full paint of the main page into an image at 600 and 1200 pixels, against
 // a peer in the same run: filling the same image with one colour.
-#include "MainComponent.h"
+#include "page/MainComponent.h"
 
 #include <algorithm>
 #include <chrono>

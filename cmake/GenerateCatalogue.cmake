@@ -1,10 +1,12 @@
 # cmake -DOUT_DIR=dir -DFILES=a;b;c -P GenerateCatalogue.cmake
 # Writes BinaryData.h, BinaryData.cpp and BinaryData.S for the given files, in order.
+# Section and symbol types are written %progbits and %object: "@" starts a comment
+# in the 32-bit ARM assembler, and every assembler takes "%".
 file(MAKE_DIRECTORY ${OUT_DIR})
 
 set(header "// Generated from the resources folder; do not edit.\n#pragma once\n\nnamespace BinaryData\n{\n")
 set(source "// Generated from the resources folder; do not edit.\n#include \"BinaryData.h\"\n\n#include <cstdint>\n#include <cstring>\n\n")
-set(assembly "// Generated from the resources folder; do not edit.\n    .section .rodata.om_resources,\"a\",@progbits\n")
+set(assembly "// Generated from the resources folder; do not edit.\n    .section .rodata.om_resources,\"a\",%progbits\n")
 set(symbols "")
 set(names "")
 set(cases "")
@@ -18,7 +20,7 @@ foreach(path IN LISTS FILES)
 
     string(APPEND header "    extern const char* ${symbol};\n    const int ${symbol}Size = ${size};\n\n")
     string(APPEND source "extern \"C\" const char om_resource_${index}[];\n")
-    string(APPEND assembly "\n    .global om_resource_${index}\n    .type om_resource_${index}, @object\n    .balign 16\nom_resource_${index}:\n    .incbin \"${path}\"\n    .byte 0\n    .size om_resource_${index}, . - om_resource_${index}\n")
+    string(APPEND assembly "\n    .global om_resource_${index}\n    .type om_resource_${index}, %object\n    .balign 16\nom_resource_${index}:\n    .incbin \"${path}\"\n    .byte 0\n    .size om_resource_${index}, . - om_resource_${index}\n")
     string(APPEND symbols "const char* ${symbol} = om_resource_${index};\n")
     string(APPEND names "    \"${symbol}\",\n")
     list(APPEND fileNames "    \"${fileName}\",\n")
@@ -78,7 +80,7 @@ const char* getNamedResourceOriginalFilename (const char* resourceNameUTF8)
 } // namespace BinaryData
 ]=])
 
-string(APPEND assembly "\n    .section .note.GNU-stack,\"\",@progbits\n")
+string(APPEND assembly "\n    .section .note.GNU-stack,\"\",%progbits\n")
 
 file(WRITE ${OUT_DIR}/BinaryData.h "${header}")
 file(WRITE ${OUT_DIR}/BinaryData.cpp "${source}")

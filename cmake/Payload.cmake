@@ -1,11 +1,16 @@
-# The three plug-in bundles the installer carries, built from payload/ and
-# packed by payload/pack.cpp into the archives the catalogue embeds.
+# The three plug-in bundles the installer carries, built from payload/plugins/ and
+# packed by the tools in payload/tools/ into the archives the catalogue embeds.
 set(OM_PAYLOAD_DIR ${CMAKE_BINARY_DIR}/payload)
-set(OM_PAYLOAD_SRC ${CMAKE_SOURCE_DIR}/payload)
+set(OM_PAYLOAD_SRC ${CMAKE_SOURCE_DIR}/payload/plugins)
+set(OM_PAYLOAD_TOOLS ${CMAKE_SOURCE_DIR}/payload/tools)
 
 # The VST3 bundle's folder for the library: the machine name hosts look for
-# ("x86_64-linux", "aarch64-linux").
+# ("x86_64-linux", "aarch64-linux", "armv7l-linux"). A 32-bit ARM host takes the
+# kernel's name, so that build moves the folder when it installs (Vst3Machine).
 set(OM_VST3_ARCH_FOLDER ${JUCE_TARGET_ARCHITECTURE}-linux)
+if(OM_VST3_ARCH_FOLDER MATCHES "^arm")
+    set(OM_VST3_FOLDER_FROM_UNAME ON)
+endif()
 
 # Every payload file larger than this gets a restart point every so many bytes.
 set(OM_RESTART_BYTES 4194304 CACHE STRING "Uncompressed bytes between the restart points of a payload file")
@@ -81,8 +86,9 @@ endforeach()
 om_plugin_exports(halcyra_vst3_VST3 GetPluginFactory ModuleEntry ModuleExit)
 
 configure_file(${OM_PAYLOAD_SRC}/vst3/moduleinfo.json.in ${OM_PAYLOAD_DIR}/moduleinfo.json @ONLY)
+configure_file(${OM_PAYLOAD_SRC}/lv2/dsp.ttl.in ${OM_PAYLOAD_DIR}/dsp.ttl @ONLY)
 
-add_executable(om_pad ${OM_PAYLOAD_SRC}/pad.cpp)
+add_executable(om_pad ${OM_PAYLOAD_TOOLS}/pad.cpp)
 target_compile_options(om_pad PRIVATE -fno-sanitize=all -O2)
 target_link_options(om_pad PRIVATE -fno-sanitize=all)
 
@@ -92,13 +98,13 @@ if(CMAKE_CROSSCOMPILING)
     set(OM_PACK ${OM_PAYLOAD_DIR}/om_pack)
     add_custom_command(
         OUTPUT ${OM_PACK}
-        COMMAND ${OM_HOST_CXX} -std=c++17 -O2 -Wall -Werror -o ${OM_PACK} ${OM_PAYLOAD_SRC}/pack.cpp -lz
-        DEPENDS ${OM_PAYLOAD_SRC}/pack.cpp
+        COMMAND ${OM_HOST_CXX} -std=c++17 -O2 -Wall -Werror -o ${OM_PACK} ${OM_PAYLOAD_TOOLS}/pack.cpp -lz
+        DEPENDS ${OM_PAYLOAD_TOOLS}/pack.cpp
         COMMENT "Building the payload packer for this machine"
         VERBATIM)
     add_custom_target(om_pack DEPENDS ${OM_PACK})
 else()
-    add_executable(om_pack ${OM_PAYLOAD_SRC}/pack.cpp)
+    add_executable(om_pack ${OM_PAYLOAD_TOOLS}/pack.cpp)
     target_compile_options(om_pack PRIVATE -fno-sanitize=all -O2)
     target_link_options(om_pack PRIVATE -fno-sanitize=all)
     target_link_libraries(om_pack PRIVATE z)
@@ -107,22 +113,23 @@ endif()
 
 # Sizes of the product's real libraries, used by the full-size payload.
 if(OM_FULL_PAYLOAD)
-    set(OM_PAD_SIZES 57851192 58047008 59481872)
+    set(OM_PAD_SIZES "57851192 58047008 59481872")
 else()
-    set(OM_PAD_SIZES 0 0 0)
+    set(OM_PAD_SIZES "0 0 0")
 endif()
 
 set(OM_ARCHIVES ${OM_PAYLOAD_DIR}/lv2.zip ${OM_PAYLOAD_DIR}/clap.zip ${OM_PAYLOAD_DIR}/vst3.zip)
 file(GLOB OM_PAYLOAD_DATA ${OM_PAYLOAD_SRC}/lv2/*.ttl)
-list(APPEND OM_PAYLOAD_DATA ${OM_PAYLOAD_DIR}/moduleinfo.json)
+list(APPEND OM_PAYLOAD_DATA ${OM_PAYLOAD_DIR}/moduleinfo.json ${OM_PAYLOAD_DIR}/dsp.ttl)
 
 add_custom_command(
     OUTPUT ${OM_ARCHIVES}
-    COMMAND ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh ${OM_PAYLOAD_DIR} ${OM_PAYLOAD_SRC} ${OM_VST3_ARCH_FOLDER} ${OM_PACK}
-            ${OM_RESTART_BYTES} $<TARGET_FILE:om_pad>
-            $<TARGET_FILE:halcyra_lv2> $<TARGET_FILE:halcyra_clap> $<TARGET_FILE:halcyra_vst3_VST3> ${OM_PAD_SIZES}
-            /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
-    DEPENDS halcyra_lv2 halcyra_clap halcyra_vst3_VST3 om_pad om_pack ${OM_PAYLOAD_DATA} ${CMAKE_SOURCE_DIR}/cmake/make-archives.sh
+    COMMAND ${OM_PAYLOAD_TOOLS}/make-archives.sh --out ${OM_PAYLOAD_DIR} --plugins ${OM_PAYLOAD_SRC}
+            --vst3-folder ${OM_VST3_ARCH_FOLDER} --pack ${OM_PACK} --restart-bytes ${OM_RESTART_BYTES}
+            --pad $<TARGET_FILE:om_pad> --padding-libraries /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}
+            --lv2 $<TARGET_FILE:halcyra_lv2> --clap $<TARGET_FILE:halcyra_clap> --vst3 $<TARGET_FILE:halcyra_vst3_VST3>
+            --sizes "${OM_PAD_SIZES}"
+    DEPENDS halcyra_lv2 halcyra_clap halcyra_vst3_VST3 om_pad om_pack ${OM_PAYLOAD_DATA} ${OM_PAYLOAD_TOOLS}/make-archives.sh
     COMMENT "Packing the payload archives"
     VERBATIM)
 add_custom_target(om_payload DEPENDS ${OM_ARCHIVES})

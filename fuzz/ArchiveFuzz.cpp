@@ -1,7 +1,7 @@
 // The archive reader on any bytes: the directory with its restart points, the
 // layout check, and the inflating of every entry small enough to hold, chunk by
 // chunk, with its CRC-32 joined from the chunks'.
-#include "ZipArchive.h"
+#include "core/ZipArchive.h"
 
 #include <cstddef>
 #include <cstdint>

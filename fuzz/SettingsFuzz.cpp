@@ -1,6 +1,6 @@
 // The settings reader on any bytes: decoding, the markup guard, the framework's
 // XML parser, and the path check of every value it finds.
-#include "Settings.h"
+#include "core/Settings.h"
 
 #include <cstddef>
 #include <cstdint>

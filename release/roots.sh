@@ -1,6 +1,7 @@
-# Shared by the scripts that make Debian 11 roots (release/chroot, release/arm64-root):
+# Shared by the scripts that make Debian 11 roots (release/chroot, release/arm-root):
 # where they are cached, the host's mirror, and making one only when it is missing.
 # Sourced, not run.
+# shellcheck shell=bash
 
 cache=${OM_CHROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/om_installer}
 

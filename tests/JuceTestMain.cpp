@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros clash with its names.
-#include "WindowManager.h"
+#include "helpers/WindowManager.h"
 
 int main (int argc, char** argv)
 {

@@ -9,7 +9,7 @@
 //   om_test_driver peak <any of the above>           (then prints "peak memory: <KiB>" on stderr)
 // Locks go where the installer puts them for the HOME of the environment.
 // Prints each failure's reason; exits 0 on success, 1 on failure, 2 on bad usage.
-#include "BackgroundPass.h"
+#include "core/BackgroundPass.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,11 +1,11 @@
-#include "Commands.h"
+#include "cli/Commands.h"
 
-#include "Eula.h"
-#include "HomeCheck.h"
-#include "Inspect.h"
-#include "Pass.h"
-#include "ProjectInfo.h"
-#include "Reasons.h"
+#include "core/HomeCheck.h"
+#include "core/Inspect.h"
+#include "core/Pass.h"
+#include "core/Reasons.h"
+#include "product/Eula.h"
+#include "product/ProjectInfo.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -73,6 +73,63 @@ namespace
 
     juce::String name (int format) { return format_names[format]; }
 
+    // How long a pass waits for another installer, and what it says while it waits.
+    InstallLocks::Waiting waitingAsOptionsSay (const Context& context)
+    {
+        InstallLocks::Waiting waiting;
+
+        if (context.options.waitMs >= 0)
+            waiting.timeoutMs = context.options.waitMs;
+
+        waiting.onWait = [&context] (const juce::File& folder)
+        {
+            complain (Reasons::waitingFor (folder, context.places.home) + " (at most "
+                      + juce::String (context.options.waitMs < 0 ? InstallLocks::defaultTimeoutMs / 1000 : context.options.waitMs / 1000)
+                      + " s)");
+        };
+
+        return waiting;
+    }
+
+    // One format's line as it finishes; a failure's cause, remedy and the system's words on stderr.
+    void tellFormatDone (const Context& context, bool uninstallMode, bool wasThere, const Installer::FormatOutcome& done)
+    {
+        const auto bundle = context.shown (done.bundlePath);
+
+        if (done.result.failed())
+        {
+            const auto told = Reasons::tell (done, uninstallMode, context.places.home);
+            complain (name (done.format) + ": failed: " + told.cause);
+
+            if (told.remedy.isNotEmpty())
+                complain ("    Remedy: " + told.remedy);
+
+            complain ("    The system said: " + done.result.getErrorMessage());
+        }
+        else if (! context.options.quiet)
+        {
+            if (uninstallMode)
+                say (name (done.format) + (wasThere ? ": removed " : ": nothing to remove at ") + bundle);
+            else
+                say (name (done.format) + ": installed " + bundle + " (" + carriedVersion + ")"
+                     + (context.options.layout.system && done.format == 1
+                            ? "; " + Layout::systemInstallFolders()[1].getFullPathName() + " is the only system-wide folder CLAP hosts scan"
+                            : juce::String()));
+        }
+    }
+
+    // A failed format fails the run; a format that only waited too long makes it busy.
+    int exitStatusOf (const Installer::PassOutcome& outcome)
+    {
+        bool busy = false, failed = false;
+
+        for (const auto& format : outcome.formats)
+            if (format.result.failed())
+                (format.result.getError() == EBUSY ? busy : failed) = true;
+
+        return failed ? exitFailed : busy ? exitBusy : exitDone;
+    }
+
     int runPass (const Context& context, bool uninstallMode)
     {
         const auto& options = context.options;
@@ -87,17 +144,7 @@ namespace
                                 places.lockFolders,
                                 places.madeWithin,
                                 places.home };
-        InstallLocks::Waiting waiting;
-
-        if (options.waitMs >= 0)
-            waiting.timeoutMs = options.waitMs;
-
-        waiting.onWait = [&context] (const juce::File& folder)
-        {
-            complain (Reasons::waitingFor (folder, context.places.home) + " (at most "
-                      + juce::String (context.options.waitMs < 0 ? InstallLocks::defaultTimeoutMs / 1000 : context.options.waitMs / 1000)
-                      + " s)");
-        };
+        const auto waiting = waitingAsOptionsSay (context);
 
         // A staging root is locked itself: no lock file may be left in it or elsewhere.
         std::optional<InstallLocks::HeldFolder> rootLock;
@@ -118,32 +165,12 @@ namespace
         for (int format = 0; format < numFormats; ++format)
             wasThere[(size_t) format] = isBundlePresent (context.bundleOf (format));
 
+        // Formats finish on several threads: one line at a time.
         std::mutex printing;
         const auto formatDone = [&] (const Installer::FormatOutcome& done)
         {
             const std::lock_guard<std::mutex> lock (printing);
-            const auto bundle = context.shown (done.bundlePath);
-
-            if (done.result.failed())
-            {
-                const auto told = Reasons::tell (done, uninstallMode, places.home);
-                complain (name (done.format) + ": failed: " + told.cause);
-
-                if (told.remedy.isNotEmpty())
-                    complain ("    Remedy: " + told.remedy);
-
-                complain ("    The system said: " + done.result.getErrorMessage());
-            }
-            else if (! options.quiet)
-            {
-                if (uninstallMode)
-                    say (name (done.format) + (wasThere[(size_t) done.format] ? ": removed " : ": nothing to remove at ") + bundle);
-                else
-                    say (name (done.format) + ": installed " + bundle + " (" + carriedVersion + ")"
-                         + (options.layout.system && done.format == 1 ? "; " + Layout::systemInstallFolders()[1].getFullPathName()
-                                    + " is the only system-wide folder CLAP hosts scan"
-                                                                      : juce::String()));
-            }
+            tellFormatDone (context, uninstallMode, wasThere[(size_t) done.format], done);
         };
 
         const auto outcome = Pass::run (request, waiting, formatDone);
@@ -151,13 +178,7 @@ namespace
         if (const auto logged = Pass::log (request, outcome); logged.failed())
             complain ("The install log could not be written: " + logged.getErrorMessage());
 
-        bool busy = false, failed = false;
-
-        for (const auto& format : outcome.formats)
-            if (format.result.failed())
-                (format.result.getError() == EBUSY ? busy : failed) = true;
-
-        return failed ? exitFailed : busy ? exitBusy : exitDone;
+        return exitStatusOf (outcome);
     }
 
     int status (const Context& context)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Options.h"
+#include "cli/Options.h"
 
 // The commands, each printing what it did: results on stdout, troubles on stderr,
 // plain lines only (nothing redrawn), so a script or a log reads them as they are.

@@ -1,8 +1,8 @@
 // The installer without a window: install, remove, check and inspect the carried
 // bundles from a terminal, a script or a package build. The same core as the
 // window's; no window code is linked in.
-#include "Commands.h"
-#include "HomeCheck.h"
+#include "cli/Commands.h"
+#include "core/HomeCheck.h"
 
 #include <csignal>
 #include <cstdio>

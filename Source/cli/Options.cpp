@@ -1,4 +1,4 @@
-#include "Options.h"
+#include "cli/Options.h"
 
 #include <map>
 
@@ -47,6 +47,42 @@ bool takesFormats (Options::Command command)
 {
     return command == Options::Command::install || command == Options::Command::uninstall || command == Options::Command::verify;
 }
+
+const char* const* folderOptionNamed (const juce::String& argument)
+{
+    return std::find_if (std::begin (folderOptions), std::end (folderOptions),
+                         [&argument] (const char* option) { return argument == option; });
+}
+
+bool takesValue (const juce::String& argument)
+{
+    return argument == "--root" || argument == "--wait" || folderOptionNamed (argument) != std::end (folderOptions);
+}
+
+// An option's value taken into the options; why not, where it cannot be.
+juce::String applyValue (Options& options, const juce::String& argument, const juce::String& value)
+{
+    if (argument == "--wait")
+    {
+        const auto seconds = value.getDoubleValue();
+
+        if (! value.containsOnly ("0123456789.") || value.isEmpty() || seconds > 86400.0)
+            return "--wait takes a number of seconds (0 to 86400), not \"" + value + "\"";
+
+        options.waitMs = juce::roundToInt (seconds * 1000.0);
+        return {};
+    }
+
+    if (const auto why = Settings::whyRefused (value, argument); why.isNotEmpty())
+        return why;
+
+    if (argument == "--root")
+        options.layout.root = juce::File (value);
+    else
+        options.layout.folders[(size_t) (folderOptionNamed (argument) - std::begin (folderOptions))] = value;
+
+    return {};
+}
 } // namespace
 
 Options parseOptions (const juce::StringArray& arguments)
@@ -89,9 +125,6 @@ Options parseOptions (const juce::StringArray& arguments)
             return true;
         };
 
-        const auto folderOption = std::find_if (std::begin (folderOptions), std::end (folderOptions),
-                                                [&argument] (const char* option) { return argument == option; });
-
         if (argument == "--help" || argument == "-h")
             helpAsked = true;
         else if (argument == "--version")
@@ -102,37 +135,11 @@ Options parseOptions (const juce::StringArray& arguments)
             options.json = true;
         else if (argument == "--quiet" || argument == "-q")
             options.quiet = true;
-        else if (argument == "--root")
+        else if (takesValue (argument))
         {
             if (takeValue())
-            {
-                if (const auto why = Settings::whyRefused (value, "--root"); why.isNotEmpty())
+                if (const auto why = applyValue (options, argument, value); why.isNotEmpty())
                     fail (why);
-                else
-                    options.layout.root = juce::File (value);
-            }
-        }
-        else if (folderOption != std::end (folderOptions))
-        {
-            if (takeValue())
-            {
-                if (const auto why = Settings::whyRefused (value, argument); why.isNotEmpty())
-                    fail (why);
-                else
-                    options.layout.folders[(size_t) (folderOption - std::begin (folderOptions))] = value;
-            }
-        }
-        else if (argument == "--wait")
-        {
-            if (takeValue())
-            {
-                const auto seconds = value.getDoubleValue();
-
-                if (! value.containsOnly ("0123456789.") || value.isEmpty() || seconds > 86400.0)
-                    fail ("--wait takes a number of seconds (0 to 86400), not \"" + value + "\"");
-                else
-                    options.waitMs = juce::roundToInt (seconds * 1000.0);
-            }
         }
         else if (argument.startsWithChar ('-'))
             fail ("unknown option " + argument);

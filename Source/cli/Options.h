@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Layout.h"
+#include "core/Layout.h"
 
 // What the command line asks for, and the exit statuses the program ends with.
 enum ExitStatus

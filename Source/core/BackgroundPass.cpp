@@ -1,4 +1,4 @@
-#include "BackgroundPass.h"
+#include "core/BackgroundPass.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +36,24 @@ BackgroundPass::~BackgroundPass()
         job->thread.detach(); // it holds its job; the process's end stops it
 }
 
+namespace
+{
+// A pass the system refused a thread for (a limit on processes): nothing is done,
+// and every selected format says why.
+Installer::PassOutcome refused (const Pass::Request& request, const std::system_error& error)
+{
+    Installer::PassOutcome outcome;
+
+    for (int format = 0; format < numFormats; ++format)
+        if (request.selected[(size_t) format])
+            outcome.formats.push_back (
+                { format, bundlePathFor (request.installFolders[(size_t) format], request.productName, format),
+                  FileOps::Result::fail ("cannot start the install: " + juce::String (error.code().message()), error.code().value()) });
+
+    return outcome;
+}
+} // namespace
+
 bool BackgroundPass::start (Request request, Finished finished, Waiting waiting, Logged logged)
 {
     if (isRunning())
@@ -49,63 +67,55 @@ bool BackgroundPass::start (Request request, Finished finished, Waiting waiting,
     job->waiting = std::move (waiting);
     job->logged = std::move (logged);
 
-    auto run = [shared = job, request]() mutable
-    {
-        InstallLocks::Waiting locks;
-        locks.stop = &shared->stop;
-        locks.onWait = [&shared] (const juce::File& folder)
-        {
-            const std::lock_guard<std::mutex> lock (shared->mutex);
-
-            if (! shared->abandoned && shared->waiting)
-                shared->waiting (folder);
-        };
-
-        const auto outcome = Pass::run (request, locks);
-
-        // The owner hears first: the log can never hold it up. The owner's callback
-        // runs under the lock, so an owner that is going away either waits for it or
-        // is never called.
-        {
-            const std::lock_guard<std::mutex> lock (shared->mutex);
-
-            if (! shared->abandoned)
-                shared->finished (outcome);
-        }
-
-        // A log that cannot be written changes nothing; the owner only hears why.
-        const auto written = Pass::log (request, outcome);
-
-        const std::lock_guard<std::mutex> lock (shared->mutex);
-
-        if (! shared->abandoned && shared->logged)
-            shared->logged (written);
-
-        shared->done = true;
-        shared->ended.notify_all();
-    };
-
     try
     {
-        job->thread = std::thread (std::move (run));
+        job->thread = std::thread ([shared = job, request]() mutable { run (*shared, request); });
     }
     catch (const std::system_error& error)
     {
-        // The system refuses a thread (a limit on processes): nothing is done, and the
-        // owner hears why, for every selected format.
-        Installer::PassOutcome outcome;
-
-        for (int format = 0; format < numFormats; ++format)
-            if (request.selected[(size_t) format])
-                outcome.formats.push_back (
-                    { format, bundlePathFor (request.installFolders[(size_t) format], request.productName, format),
-                      FileOps::Result::fail ("cannot start the install: " + juce::String (error.code().message()), error.code().value()) });
-
         job->done = true;
-        job->finished (outcome);
+        job->finished (refused (request, error));
     }
 
     return true;
+}
+
+// The pass's thread: the pass, the owner told, then the log. The job is held by the
+// thread's function, so the owner may go first.
+void BackgroundPass::run (Job& job, Request& request)
+{
+    InstallLocks::Waiting locks;
+    locks.stop = &job.stop;
+    locks.onWait = [&job] (const juce::File& folder)
+    {
+        const std::lock_guard<std::mutex> lock (job.mutex);
+
+        if (! job.abandoned && job.waiting)
+            job.waiting (folder);
+    };
+
+    const auto outcome = Pass::run (request, locks);
+
+    // The owner hears first: the log can never hold it up. The owner's callback
+    // runs under the lock, so an owner that is going away either waits for it or
+    // is never called.
+    {
+        const std::lock_guard<std::mutex> lock (job.mutex);
+
+        if (! job.abandoned)
+            job.finished (outcome);
+    }
+
+    // A log that cannot be written changes nothing; the owner only hears why.
+    const auto written = Pass::log (request, outcome);
+
+    const std::lock_guard<std::mutex> lock (job.mutex);
+
+    if (! job.abandoned && job.logged)
+        job.logged (written);
+
+    job.done = true;
+    job.ended.notify_all();
 }
 
 bool BackgroundPass::isRunning() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Pass.h"
+#include "core/Pass.h"
 
 #include <functional>
 #include <memory>
@@ -40,6 +40,8 @@ public:
 private:
     struct Job;
     std::shared_ptr<Job> job;
+
+    static void run (Job&, Request&);
 
     JUCE_DECLARE_NON_COPYABLE (BackgroundPass)
 };

@@ -1,4 +1,6 @@
-#include "FileOps.h"
+#include "core/FileOps.h"
+
+#include "core/FileDescriptor.h"
 
 #include <cerrno>
 #include <climits>
@@ -87,17 +89,17 @@ bool makeFolder (const juce::File& folder)
 
 Result writeFileDurably (const juce::File& file, const void* data, size_t size)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    FileDescriptor fd (::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
 
-    if (fd < 0)
+    if (! fd.isOpen())
         return failure ("cannot create", file, errno);
 
-    auto result = writeAll (fd, data, size) ? Result::ok() : failure ("cannot write", file, errno);
+    auto result = writeAll (fd.get(), data, size) ? Result::ok() : failure ("cannot write", file, errno);
 
-    if (result.wasOk() && ::fsync (fd) != 0)
+    if (result.wasOk() && ::fsync (fd.get()) != 0)
         result = failure ("cannot flush", file, errno);
 
-    if (::close (fd) != 0 && result.wasOk())
+    if (! fd.close() && result.wasOk())
         result = failure ("cannot write", file, errno);
 
     return result;
@@ -105,14 +107,12 @@ Result writeFileDurably (const juce::File& file, const void* data, size_t size)
 
 Result syncFolder (const juce::File& folder)
 {
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const FileDescriptor fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
-    if (fd < 0)
+    if (! fd.isOpen())
         return failure ("cannot open", folder, errno);
 
-    const auto result = ::fsync (fd) == 0 ? Result::ok() : failure ("cannot flush", folder, errno);
-    ::close (fd);
-    return result;
+    return ::fsync (fd.get()) == 0 ? Result::ok() : failure ("cannot flush", folder, errno);
 }
 
 Result createFileAtomically (const juce::File& target, const void* data, size_t size)
@@ -159,19 +159,17 @@ namespace
         if (! S_ISDIR (info.st_mode))
             return ::unlinkat (parentFd, name, 0) == 0 || errno == ENOENT || fail();
 
-        const int fd = ::openat (parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        FileDescriptor folder (::openat (parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 
-        if (fd < 0)
+        if (! folder.isOpen())
             return fail();
 
-        auto* dir = ::fdopendir (fd);
+        auto* dir = ::fdopendir (folder.get());
 
         if (dir == nullptr)
-        {
-            fail();
-            ::close (fd);
-            return false;
-        }
+            return fail();
+
+        const int fd = folder.release(); // closedir closes it
 
         bool ok = true;
 

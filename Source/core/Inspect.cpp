@@ -1,6 +1,8 @@
-#include "Inspect.h"
+#include "core/Inspect.h"
 
-#include "ZipArchive.h"
+#include "core/FileDescriptor.h"
+
+#include "core/Vst3Machine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,21 +67,19 @@ namespace
 
     FileOps::Result crcOf (const juce::File& file, uint32_t& crc)
     {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const FileDescriptor fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
 
-        if (fd < 0)
+        if (! fd.isOpen())
             return FileOps::failure ("cannot read", file, errno);
 
         std::vector<uint8_t> buffer (1 << 20);
         crc = 0;
         ssize_t got;
 
-        while ((got = ::read (fd, buffer.data(), buffer.size())) > 0)
+        while ((got = ::read (fd.get(), buffer.data(), buffer.size())) > 0)
             crc = libdeflate_crc32 (crc, buffer.data(), (size_t) got);
 
-        const auto error = errno;
-        ::close (fd);
-        return got < 0 ? FileOps::failure ("cannot read", file, error) : FileOps::Result::ok();
+        return got < 0 ? FileOps::failure ("cannot read", file, errno) : FileOps::Result::ok();
     }
 
     juce::String octal (mode_t mode)
@@ -108,6 +108,7 @@ FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive&
     if (const auto opened = FileOps::Result (zip.open (archive.data, archive.size)); opened.failed())
         return opened;
 
+    Vst3Machine::placeForHere (zip, bundlePath.getFileName());
     const auto folder = bundlePath.getParentDirectory();
     std::set<juce::String> carried; // the full paths the archive holds
 

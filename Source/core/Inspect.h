@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Installer.h"
+#include "core/Installer.h"
 
 #include <sys/types.h>
 #include <vector>

@@ -1,7 +1,7 @@
-#include "InstallLocks.h"
+#include "core/InstallLocks.h"
 
-#include "FileOps.h"
-#include "InstallLog.h"
+#include "core/FileOps.h"
+#include "core/InstallLog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -72,10 +72,10 @@ std::vector<juce::File> foldersFor (const juce::File& home)
         if (runtime.startsWithChar ('/') && FileOps::checkOwnFolder (juce::File (runtime), true).wasOk())
             add (juce::File (runtime).getChildFile ("om_installer"));
 
-    add (InstallLog::fileFor (home).getParentDirectory().getChildFile ("locks"));
+    add (InstallLog::stateFolderFor (home).getChildFile ("locks"));
 
     if (const auto* account = ::getpwuid (::geteuid()); account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] == '/')
-        add (juce::File (juce::String::fromUTF8 (account->pw_dir)).getChildFile (".local/state/om_installer/locks"));
+        add (InstallLog::ownStateFolderIn (juce::File (juce::String::fromUTF8 (account->pw_dir))).getChildFile ("locks"));
 
     return folders;
 }
@@ -120,10 +120,10 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
 
     for (const auto& [file, folder] : locks)
     {
-        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        FileDescriptor fd (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 
         // A place that cannot hold a lock file (read-only, full): the others stand in for it.
-        if (fd < 0)
+        if (! fd.isOpen())
         {
             if (unusable.wasOk())
                 unusable = FileOps::failure ("cannot make a lock file in", file.getParentDirectory(), errno);
@@ -131,9 +131,9 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
             continue;
         }
 
-        descriptors.push_back (fd);
+        descriptors.push_back (std::move (fd));
 
-        if (result = waitForLock (fd, file, folder, deadline, waiting, told); result.failed())
+        if (result = waitForLock (descriptors.back().get(), file, folder, deadline, waiting, told); result.failed())
             break;
 
         locked.insert (folder.getFullPathName());
@@ -149,18 +149,7 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
             }
 
     if (result.failed())
-    {
-        for (const auto fd : descriptors)
-            ::close (fd);
-
-        descriptors.clear();
-    }
-}
-
-Held::~Held()
-{
-    for (const auto fd : descriptors)
-        ::close (fd); // releases the lock
+        descriptors.clear(); // closing a descriptor releases its lock
 }
 
 HeldFolder::HeldFolder (const juce::File& folder, const Waiting& waiting)
@@ -168,21 +157,15 @@ HeldFolder::HeldFolder (const juce::File& folder, const Waiting& waiting)
     if (result = FileOps::makeFolders (folder); result.failed())
         return;
 
-    fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = FileDescriptor (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
-    if (fd < 0)
+    if (! fd.isOpen())
     {
         result = FileOps::failure ("cannot open", folder, errno);
         return;
     }
 
     bool told = false;
-    result = waitForLock (fd, folder, folder, FileOps::deadlineIn (waiting.timeoutMs), waiting, told);
-}
-
-HeldFolder::~HeldFolder()
-{
-    if (fd >= 0)
-        ::close (fd);
+    result = waitForLock (fd.get(), folder, folder, FileOps::deadlineIn (waiting.timeoutMs), waiting, told);
 }
 } // namespace InstallLocks

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "FileOps.h"
+#include "core/FileDescriptor.h"
+#include "core/FileOps.h"
 
 #include <atomic>
 #include <functional>
@@ -46,14 +47,13 @@ class Held
 {
 public:
     Held (std::vector<juce::File> installFolders, const Waiting& waiting);
-    ~Held();
 
     // Failed when a lock could not be taken: another run held it too long, the wait
     // was stopped, or no lock folder could hold its lock file.
     FileOps::Result result;
 
 private:
-    std::vector<int> descriptors;
+    std::vector<FileDescriptor> descriptors;
     JUCE_DECLARE_NON_COPYABLE (Held)
 };
 
@@ -64,12 +64,11 @@ class HeldFolder
 {
 public:
     HeldFolder (const juce::File& folder, const Waiting& waiting);
-    ~HeldFolder();
 
     FileOps::Result result;
 
 private:
-    int fd = -1;
+    FileDescriptor fd;
     JUCE_DECLARE_NON_COPYABLE (HeldFolder)
 };
 } // namespace InstallLocks

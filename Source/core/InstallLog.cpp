@@ -1,7 +1,8 @@
-#include "InstallLog.h"
+#include "core/InstallLog.h"
 
-#include "FileOps.h"
-#include "Reasons.h"
+#include "core/FileDescriptor.h"
+#include "core/FileOps.h"
+#include "core/Reasons.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -34,21 +35,15 @@ namespace
                 return;
 
             const auto file = locks.getChildFile ("install.log.lock");
-            fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            fd = FileDescriptor (::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
 
-            if (fd < 0)
+            if (! fd.isOpen())
                 result = FileOps::failure ("cannot open", file, errno);
-            else if (const auto error = FileOps::lockExclusively (fd, FileOps::deadlineIn (turnWaitMs)); error != 0)
+            else if (const auto error = FileOps::lockExclusively (fd.get(), FileOps::deadlineIn (turnWaitMs)); error != 0)
                 result = FileOps::failure ("cannot lock", file, error);
         }
 
-        ~Turn()
-        {
-            if (fd >= 0)
-                ::close (fd);
-        }
-
-        int fd = -1;
+        FileDescriptor fd;
         FileOps::Result result = FileOps::Result::ok();
         JUCE_DECLARE_NON_COPYABLE (Turn)
     };
@@ -65,12 +60,15 @@ namespace
     }
 } // namespace
 
-juce::File fileFor (const juce::File& home)
+juce::File stateFolderFor (const juce::File& home)
 {
     const juce::String state (std::getenv ("XDG_STATE_HOME"));
-    const auto folder = state.startsWithChar ('/') ? juce::File (state) : home.getChildFile (".local/state");
-    return folder.getChildFile ("om_installer/install.log");
+    return state.startsWithChar ('/') ? juce::File (state).getChildFile ("om_installer") : ownStateFolderIn (home);
 }
+
+juce::File ownStateFolderIn (const juce::File& home) { return home.getChildFile (".local/state/om_installer"); }
+
+juce::File fileFor (const juce::File& home) { return stateFolderFor (home).getChildFile ("install.log"); }
 
 juce::String linesFor (const Installer::PassOutcome& outcome, bool uninstallMode, juce::Time when, const juce::File& home)
 {
@@ -122,23 +120,21 @@ FileOps::Result append (const juce::File& log, const Installer::PassOutcome& out
 
     // Opened as the settings file is: never waiting for a reader (a FIFO) and never
     // anything but a regular file.
-    const int fd = ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    FileDescriptor fd (
+        ::open (log.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644));
 
-    if (fd < 0)
+    if (! fd.isOpen())
         return FileOps::failure ("cannot open", log, errno);
 
     struct stat info;
 
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
-    {
-        ::close (fd);
+    if (::fstat (fd.get(), &info) != 0 || ! S_ISREG (info.st_mode))
         return FileOps::Result::fail ("cannot write " + log.getFullPathName() + ": it is not a regular file", 0, log);
-    }
 
     const auto text = linesFor (outcome, uninstallMode, when, home).toStdString();
-    const bool written = FileOps::writeAll (fd, text.data(), text.size());
+    const bool written = FileOps::writeAll (fd.get(), text.data(), text.size());
     const auto error = errno;
-    const bool closed = ::close (fd) == 0;
+    const bool closed = fd.close();
     return written && closed ? FileOps::Result::ok() : FileOps::failure ("cannot write", log, written ? errno : error);
 }
 } // namespace InstallLog

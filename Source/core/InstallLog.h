@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Installer.h"
+#include "core/Installer.h"
 
 // A record of every install and uninstall, one line per processed format: local
 // time, what was done, the format, the bundle path, and "ok" or why it failed.
@@ -8,8 +8,15 @@
 // an outcome: a log that cannot be written is skipped.
 namespace InstallLog
 {
-// $XDG_STATE_HOME/om_installer/install.log, or ~/.local/state/om_installer/install.log
-// when XDG_STATE_HOME is unset or not an absolute path.
+// The installer's state folder, which holds the log and a folder of locks:
+// $XDG_STATE_HOME/om_installer, or ~/.local/state/om_installer when XDG_STATE_HOME is
+// unset or not an absolute path.
+juce::File stateFolderFor (const juce::File& home);
+
+// The state folder of a home whatever the environment names: ~/.local/state/om_installer.
+juce::File ownStateFolderIn (const juce::File& home);
+
+// install.log in the state folder.
 juce::File fileFor (const juce::File& home);
 
 // The lines one pass adds. A failure's line holds what the details panel says of it:

@@ -1,8 +1,10 @@
-#include "Installer.h"
+#include "core/Installer.h"
 
 #include "BinaryData.h"
-#include "FileOps.h"
-#include "Unpacker.h"
+#include "core/FileDescriptor.h"
+#include "core/FileOps.h"
+#include "core/Unpacker.h"
+#include "core/Vst3Machine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,17 +72,11 @@ namespace
     {
         explicit LiveMark (const juce::File& folder)
             : fd (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC))
-            , held (fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            , held (fd.isOpen() && ::flock (fd.get(), LOCK_EX | LOCK_NB) == 0)
         {
         }
 
-        ~LiveMark()
-        {
-            if (fd >= 0)
-                ::close (fd);
-        }
-
-        const int fd;
+        const FileDescriptor fd;
         const bool held;
         JUCE_DECLARE_NON_COPYABLE (LiveMark)
     };
@@ -201,6 +197,7 @@ namespace
         if (result.wasOk())
             result = zip.checkLayout (bundlePath.getFileName());
 
+        Vst3Machine::placeForHere (zip, bundlePath.getFileName());
         const auto folder = bundlePath.getParentDirectory();
 
         if (result.wasOk())

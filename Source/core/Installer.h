@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FileOps.h"
-#include "InstallLocks.h"
-#include "Settings.h"
+#include "core/FileOps.h"
+#include "core/InstallLocks.h"
+#include "core/Settings.h"
 
 #include <functional>
 #include <vector>

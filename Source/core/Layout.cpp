@@ -1,7 +1,7 @@
-#include "Layout.h"
+#include "core/Layout.h"
 
-#include "InstallLocks.h"
-#include "InstallLog.h"
+#include "core/InstallLocks.h"
+#include "core/InstallLog.h"
 
 namespace Layout
 {

@@ -1,4 +1,4 @@
-#include "Pass.h"
+#include "core/Pass.h"
 
 namespace Pass
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InstallLog.h"
+#include "core/InstallLog.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "Reasons.h"
+#include "core/Reasons.h"
 
 #include <cerrno>
 #include <fcntl.h>

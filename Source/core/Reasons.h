@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Installer.h"
+#include "core/Installer.h"
 
 // What the window says about a pass, in words a person can act on: a short cause
 // first, then the place, with the home folder written "~"; the usual remedy where

@@ -1,7 +1,8 @@
-#include "Settings.h"
+#include "core/Settings.h"
 
-#include "FileOps.h"
-#include "Utf8.h"
+#include "core/FileDescriptor.h"
+#include "core/FileOps.h"
+#include "core/Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -175,6 +176,8 @@ juce::File folderFromSetting (const juce::String& value) { return whyRefused (va
 juce::String settingsText (const InstallFolders& folders)
 {
     juce::XmlElement root (rootTag);
+    // The order the maker's installers write the shared file in (the note, then CLAP,
+    // VST3, LV2), not format order: kept, so the file reads the same whoever wrote it.
     root.setAttribute (noteAttribute, noteText);
     root.setAttribute (pathAttributes[1], folders[1].getFullPathName());
     root.setAttribute (pathAttributes[0], folders[0].getFullPathName());
@@ -225,9 +228,9 @@ std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file, juce
 {
     // Opened without waiting, so a FIFO or a device there cannot stall the start;
     // only a regular file (or a link to one) is read.
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    FileDescriptor fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 
-    if (fd < 0)
+    if (! fd.isOpen())
         return refused (juce::String (std::strerror (errno)).toLowerCase(), whyNot);
 
     std::vector<uint8_t> bytes;
@@ -236,7 +239,7 @@ std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file, juce
     };
     bool complete = false;
 
-    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
+    if (::fstat (fd.get(), &info) == 0 && S_ISREG (info.st_mode))
     {
         // One byte more than allowed, to see a file that grew past the cap.
         bytes.resize (maxSettingsFileSize + 1);
@@ -244,7 +247,7 @@ std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file, juce
 
         for (;;)
         {
-            const auto got = ::read (fd, bytes.data() + size, bytes.size() - size);
+            const auto got = ::read (fd.get(), bytes.data() + size, bytes.size() - size);
 
             if (got > 0 && (size += (size_t) got) < bytes.size())
                 continue;
@@ -260,7 +263,7 @@ std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file, juce
         bytes.resize (size);
     }
 
-    ::close (fd);
+    fd.close();
 
     if (! complete)
         return refused (S_ISREG (info.st_mode) ? "it could not be read to its end" : "it is not a regular file", whyNot);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Tables.h"
+#include "core/Tables.h"
 
 #include <array>
 

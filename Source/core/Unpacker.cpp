@@ -1,4 +1,6 @@
-#include "Unpacker.h"
+#include "core/Unpacker.h"
+
+#include "core/FileDescriptor.h"
 
 #include <atomic>
 #include <cerrno>
@@ -14,7 +16,7 @@ struct Unpacker::File
     juce::File path;
     std::once_flag opening;
     FileOps::Result opened;
-    int fd = -1, directFd = -1;
+    FileDescriptor fd, directFd;
     std::atomic<bool> directRefused { false };
     std::vector<uint32_t> crcs; // each chunk's own
     std::atomic<size_t> chunksLeft { 0 };
@@ -130,85 +132,94 @@ void Unpacker::work()
     }
 }
 
+// One chunk of a file: opened on its first chunk, inflated into the worker's buffer,
+// written at its place (directly to the disk where it can be).
+FileOps::Result Unpacker::writeChunk (const Task& task, Worker& worker)
+{
+    auto& file = *task.file;
+    const auto& entry = *file.entry;
+
+    std::call_once (file.opening,
+                    [&file]
+                    {
+                        const auto path = file.path.getFullPathName().toRawUTF8();
+                        file.fd = FileDescriptor (::open (path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+
+                        // A file system that refuses O_DIRECT leaves directFd closed: no direct writes there.
+                        if (! file.fd.isOpen())
+                            file.opened = FileOps::failure ("cannot create", file.path, errno);
+                        else
+                            file.directFd = FileDescriptor (::open (path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECT));
+                    });
+
+    if (file.opened.failed())
+        return file.opened;
+
+    const auto& chunk = entry.chunks[task.chunk];
+    const uint8_t* bytes = nullptr;
+    uint32_t crc = 0;
+
+    if (const auto inflated = worker.inflater.inflate (entry, chunk, worker.buffer, bytes, crc); inflated.failed())
+        return inflated;
+
+    file.crcs[task.chunk] = crc;
+    const auto size = chunk.end - chunk.begin;
+    size_t done = 0;
+
+    if (file.directFd.isOpen() && ! file.directRefused && size >= directThreshold && chunk.begin % directBlock == 0
+        && reinterpret_cast<uintptr_t> (bytes) % directBlock == 0)
+    {
+        const auto aligned = size & ~(directBlock - 1);
+
+        if (FileOps::writeAllAt (file.directFd.get(), bytes, aligned, (off_t) chunk.begin))
+            done = aligned;
+        else if (errno == EINVAL)
+            file.directRefused = true; // this file system takes no direct writes: the ordinary way
+        else
+            return FileOps::failure ("cannot write", file.path, errno);
+    }
+
+    if (! FileOps::writeAllAt (file.fd.get(), bytes + done, size - done, (off_t) (chunk.begin + done)))
+        return FileOps::failure ("cannot write", file.path, errno);
+
+    return FileOps::Result::ok();
+}
+
+// After a file's last chunk: the whole file checked against the archive, flushed, closed.
+void Unpacker::finishFile (Job& job, File& file)
+{
+    const auto& entry = *file.entry;
+
+    if (! job.failed)
+    {
+        auto crc = file.crcs[0];
+
+        for (size_t i = 1; i < entry.chunks.size(); ++i)
+            crc = combineCrc32 (crc, file.crcs[i], entry.chunks[i].end - entry.chunks[i].begin);
+
+        if (crc != entry.crc32)
+            job.fail (FileOps::Result::fail ("Damaged archive: CRC mismatch in " + entry.name));
+        else if (::fsync (file.fd.get()) != 0)
+            job.fail (FileOps::failure ("cannot flush", file.path, errno));
+    }
+
+    file.directFd.close();
+
+    if (! file.fd.close() && ! job.failed)
+        job.fail (FileOps::failure ("cannot write", file.path, errno));
+}
+
 void Unpacker::process (const Task& task, Worker& worker)
 {
     auto& job = *task.job;
     auto& file = *task.file;
-    const auto& entry = *file.entry;
-
-    auto writeChunk = [&]() -> FileOps::Result
-    {
-        std::call_once (file.opening,
-                        [&file]
-                        {
-                            const auto path = file.path.getFullPathName().toRawUTF8();
-                            file.fd = ::open (path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-
-                            if (file.fd < 0)
-                                file.opened = FileOps::failure ("cannot create", file.path, errno);
-                            else
-                                file.directFd = ::open (path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_DIRECT); // -1: no direct writes here
-                        });
-
-        if (file.opened.failed())
-            return file.opened;
-
-        const auto& chunk = entry.chunks[task.chunk];
-        const uint8_t* bytes = nullptr;
-        uint32_t crc = 0;
-
-        if (const auto inflated = worker.inflater.inflate (entry, chunk, worker.buffer, bytes, crc); inflated.failed())
-            return inflated;
-
-        file.crcs[task.chunk] = crc;
-        const auto size = chunk.end - chunk.begin;
-        size_t done = 0;
-
-        if (file.directFd >= 0 && ! file.directRefused && size >= directThreshold && chunk.begin % directBlock == 0
-            && reinterpret_cast<uintptr_t> (bytes) % directBlock == 0)
-        {
-            const auto aligned = size & ~(directBlock - 1);
-
-            if (FileOps::writeAllAt (file.directFd, bytes, aligned, (off_t) chunk.begin))
-                done = aligned;
-            else if (errno == EINVAL)
-                file.directRefused = true; // this file system takes no direct writes: the ordinary way
-            else
-                return FileOps::failure ("cannot write", file.path, errno);
-        }
-
-        if (! FileOps::writeAllAt (file.fd, bytes + done, size - done, (off_t) (chunk.begin + done)))
-            return FileOps::failure ("cannot write", file.path, errno);
-
-        return FileOps::Result::ok();
-    };
 
     if (! job.failed)
-        if (const auto written = writeChunk(); written.failed())
+        if (const auto written = writeChunk (task, worker); written.failed())
             job.fail (written);
 
-    // The file's last chunk: the whole file checked against the archive, flushed, closed.
-    if (--file.chunksLeft == 0 && file.fd >= 0)
-    {
-        if (! job.failed)
-        {
-            auto crc = file.crcs[0];
-
-            for (size_t i = 1; i < entry.chunks.size(); ++i)
-                crc = combineCrc32 (crc, file.crcs[i], entry.chunks[i].end - entry.chunks[i].begin);
-
-            if (crc != entry.crc32)
-                job.fail (FileOps::Result::fail ("Damaged archive: CRC mismatch in " + entry.name));
-            else if (::fsync (file.fd) != 0)
-                job.fail (FileOps::failure ("cannot flush", file.path, errno));
-        }
-
-        if (file.directFd >= 0)
-            ::close (file.directFd);
-
-        if (::close (file.fd) != 0 && ! job.failed)
-            job.fail (FileOps::failure ("cannot write", file.path, errno));
-    }
+    if (--file.chunksLeft == 0 && file.fd.isOpen())
+        finishFile (job, file);
 
     job.taskDone();
 }

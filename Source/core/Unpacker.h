@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileOps.h"
-#include "ZipArchive.h"
+#include "core/FileOps.h"
+#include "core/ZipArchive.h"
 
 #include <condition_variable>
 #include <deque>
@@ -46,6 +46,8 @@ private:
 
     void work();
     static void process (const Task& task, Worker& worker);
+    static FileOps::Result writeChunk (const Task& task, Worker& worker);
+    static void finishFile (Job& job, File& file);
 
     std::mutex mutex;
     std::condition_variable wake;

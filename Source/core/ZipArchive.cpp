@@ -1,6 +1,6 @@
-#include "ZipArchive.h"
+#include "core/ZipArchive.h"
 
-#include "Utf8.h"
+#include "core/Utf8.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -81,6 +81,91 @@ juce::Result readRestartPoints (ZipArchive::Entry& entry, const uint8_t* extra, 
 }
 } // namespace
 
+namespace
+{
+// The end of central directory record: in the last 64 KiB + 22 bytes (its comment is
+// at most 64 KiB), and ending the archive. Null when there is none.
+const uint8_t* findEndRecord (const uint8_t* base, size_t archiveSize)
+{
+    const size_t lowest = archiveSize > 0xffff + endOfDirectorySize ? archiveSize - 0xffff - endOfDirectorySize : 0;
+
+    for (size_t pos = archiveSize - endOfDirectorySize + 1; pos-- > lowest;)
+        if (read32 (base + pos) == endOfDirectorySignature && pos + endOfDirectorySize + read16 (base + pos + 20) == archiveSize)
+            return base + pos;
+
+    return nullptr;
+}
+
+// One central directory record at record, its local header and data checked against
+// it, all before the directory starts. Sets the record's size and the entry's bytes
+// (local header to end of data).
+juce::Result readEntry (const uint8_t* base, const uint8_t* record, const uint8_t* directoryEnd, uint32_t directoryOffset,
+                        ZipArchive::Entry& entry, size_t& recordSize, std::pair<size_t, size_t>& span)
+{
+    if ((size_t) (directoryEnd - record) < directoryHeaderSize || read32 (record) != directorySignature)
+        return fail ("bad directory header");
+
+    const auto flags = read16 (record + 8);
+    entry.method = read16 (record + 10);
+    entry.crc32 = read32 (record + 16);
+    entry.compressedSize = read32 (record + 20);
+    entry.size = read32 (record + 24);
+    const size_t nameLength = read16 (record + 28), extraLength = read16 (record + 30), commentLength = read16 (record + 32);
+    const auto externalAttributes = read32 (record + 38);
+    const auto localOffset = read32 (record + 42);
+    recordSize = directoryHeaderSize + nameLength + extraLength + commentLength;
+
+    if ((size_t) (directoryEnd - record) < recordSize)
+        return fail ("directory entry out of bounds");
+
+    if ((flags & encryptedFlag) != 0)
+        return fail ("encrypted entry");
+
+    if (entry.method != 0 && entry.method != 8)
+        return fail ("unsupported method");
+
+    if (entry.compressedSize == 0xffffffffu || entry.size == 0xffffffffu || localOffset == 0xffffffffu)
+        return fail ("zip64 entry");
+
+    const auto* name = reinterpret_cast<const char*> (record + directoryHeaderSize);
+
+    // A NUL would end the name early: "a/b\0/../../x" must not pass as "a/b".
+    if (nameLength == 0 || ! isStrictUtf8WithoutNul (name, nameLength))
+        return fail ("bad entry name");
+
+    entry.name = juce::String::fromUTF8 (name, (int) nameLength);
+
+    entry.isFolder = entry.name.endsWithChar ('/');
+    entry.permissions = record[5] == hostUnix ? (externalAttributes >> 16) & 07777 : 0;
+    entry.isLink = record[5] == hostUnix && ((externalAttributes >> 16) & S_IFMT) == S_IFLNK;
+
+    if (entry.method == 0 && entry.compressedSize != entry.size)
+        return fail ("stored entry sizes differ");
+
+    if ((size_t) localOffset + localHeaderSize > directoryOffset)
+        return fail ("local header out of bounds");
+
+    const auto* local = base + localOffset;
+    const size_t localNameLength = read16 (local + 26);
+    const size_t dataOffset = localOffset + localHeaderSize + localNameLength + read16 (local + 28);
+
+    if (read32 (local) != localHeaderSignature)
+        return fail ("bad local header");
+
+    if (dataOffset + entry.compressedSize > directoryOffset)
+        return fail ("entry data out of bounds");
+
+    // The local header must tell the same story as the directory.
+    if (read16 (local + 6) != flags || read16 (local + 8) != entry.method || localNameLength != nameLength
+        || std::memcmp (local + localHeaderSize, name, nameLength) != 0)
+        return fail ("local header differs from the directory: " + entry.name);
+
+    entry.data = base + dataOffset;
+    span = { localOffset, dataOffset + entry.compressedSize };
+    return readRestartPoints (entry, record + directoryHeaderSize + nameLength, extraLength);
+}
+} // namespace
+
 juce::Result ZipArchive::open (const void* archive, size_t archiveSize)
 {
     entries.clear();
@@ -89,18 +174,7 @@ juce::Result ZipArchive::open (const void* archive, size_t archiveSize)
     if (base == nullptr || archiveSize < endOfDirectorySize || archiveSize > 0xffffffffu)
         return fail ("too small");
 
-    // The end record sits in the last 64 KiB + 22 bytes (its comment is at most 64 KiB).
-    const uint8_t* end = nullptr;
-    const size_t lowest = archiveSize > 0xffff + endOfDirectorySize ? archiveSize - 0xffff - endOfDirectorySize : 0;
-
-    for (size_t pos = archiveSize - endOfDirectorySize + 1; pos-- > lowest;)
-    {
-        if (read32 (base + pos) == endOfDirectorySignature && pos + endOfDirectorySize + read16 (base + pos + 20) == archiveSize)
-        {
-            end = base + pos;
-            break;
-        }
-    }
+    const auto* end = findEndRecord (base, archiveSize);
 
     if (end == nullptr)
         return fail ("no end of central directory");
@@ -115,78 +189,22 @@ juce::Result ZipArchive::open (const void* archive, size_t archiveSize)
     if (count == 0xffff || directoryOffset == 0xffffffffu || (size_t) directoryOffset + directorySize > (size_t) (end - base))
         return fail ("directory out of bounds");
 
-    const uint8_t* p = base + directoryOffset;
-    const uint8_t* const directoryEnd = p + directorySize;
+    const uint8_t* record = base + directoryOffset;
+    const uint8_t* const directoryEnd = record + directorySize;
     std::vector<std::pair<size_t, size_t>> spans; // each entry's bytes: local header to end of data
 
     for (int i = 0; i < count; ++i)
     {
-        if ((size_t) (directoryEnd - p) < directoryHeaderSize || read32 (p) != directorySignature)
-            return fail ("bad directory header");
-
-        const auto flags = read16 (p + 8);
         Entry entry;
-        entry.method = read16 (p + 10);
-        entry.crc32 = read32 (p + 16);
-        entry.compressedSize = read32 (p + 20);
-        entry.size = read32 (p + 24);
-        const size_t nameLength = read16 (p + 28), extraLength = read16 (p + 30), commentLength = read16 (p + 32);
-        const auto externalAttributes = read32 (p + 38);
-        const auto localOffset = read32 (p + 42);
+        size_t recordSize = 0;
+        std::pair<size_t, size_t> span;
 
-        if ((size_t) (directoryEnd - p) < directoryHeaderSize + nameLength + extraLength + commentLength)
-            return fail ("directory entry out of bounds");
+        if (const auto read = readEntry (base, record, directoryEnd, directoryOffset, entry, recordSize, span); read.failed())
+            return read;
 
-        if ((flags & encryptedFlag) != 0)
-            return fail ("encrypted entry");
-
-        if (entry.method != 0 && entry.method != 8)
-            return fail ("unsupported method");
-
-        if (entry.compressedSize == 0xffffffffu || entry.size == 0xffffffffu || localOffset == 0xffffffffu)
-            return fail ("zip64 entry");
-
-        const auto* name = reinterpret_cast<const char*> (p + directoryHeaderSize);
-
-        // A NUL would end the name early: "a/b\0/../../x" must not pass as "a/b".
-        if (nameLength == 0 || ! isStrictUtf8WithoutNul (name, nameLength))
-            return fail ("bad entry name");
-
-        entry.name = juce::String::fromUTF8 (name, (int) nameLength);
-
-        entry.isFolder = entry.name.endsWithChar ('/');
-        entry.permissions = p[5] == hostUnix ? (externalAttributes >> 16) & 07777 : 0;
-        entry.isLink = p[5] == hostUnix && ((externalAttributes >> 16) & S_IFMT) == S_IFLNK;
-
-        if (entry.method == 0 && entry.compressedSize != entry.size)
-            return fail ("stored entry sizes differ");
-
-        if ((size_t) localOffset + localHeaderSize > directoryOffset)
-            return fail ("local header out of bounds");
-
-        const auto* local = base + localOffset;
-        const size_t localNameLength = read16 (local + 26);
-        const size_t dataOffset = localOffset + localHeaderSize + localNameLength + read16 (local + 28);
-
-        if (read32 (local) != localHeaderSignature)
-            return fail ("bad local header");
-
-        if (dataOffset + entry.compressedSize > directoryOffset)
-            return fail ("entry data out of bounds");
-
-        // The local header must tell the same story as the directory.
-        if (read16 (local + 6) != flags || read16 (local + 8) != entry.method || localNameLength != nameLength
-            || std::memcmp (local + localHeaderSize, name, nameLength) != 0)
-            return fail ("local header differs from the directory: " + entry.name);
-
-        entry.data = base + dataOffset;
-
-        if (const auto chunked = readRestartPoints (entry, p + directoryHeaderSize + nameLength, extraLength); chunked.failed())
-            return chunked;
-
-        spans.push_back ({ localOffset, dataOffset + entry.compressedSize });
+        spans.push_back (span);
         entries.push_back (std::move (entry));
-        p += directoryHeaderSize + nameLength + extraLength + commentLength;
+        record += recordSize;
     }
 
     // Each entry owns its bytes: several records pointing at one piece of data are refused.
@@ -226,6 +244,16 @@ juce::Result ZipArchive::checkLayout (const juce::String& topLevelName) const
     }
 
     return juce::Result::ok();
+}
+
+void ZipArchive::moveFolder (const juce::String& from, const juce::String& to)
+{
+    if (from == to)
+        return;
+
+    for (auto& entry : entries)
+        if (entry.name.startsWith (from + "/"))
+            entry.name = to + entry.name.substring (from.length());
 }
 
 EntryInflater::EntryInflater()

@@ -51,6 +51,10 @@ public:
     // is that name or under it, with no absolute path, ".." or link among them.
     juce::Result checkLayout (const juce::String& topLevelName) const;
 
+    // Gives the folder at path `from` (no trailing slash) and everything in it the
+    // path `to` instead, as if the archive had carried them there.
+    void moveFolder (const juce::String& from, const juce::String& to);
+
 private:
     std::vector<Entry> entries;
 };

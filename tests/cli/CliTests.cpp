@@ -1,8 +1,8 @@
 // The command-line program as users, administrators and scripts run it: the real
 // executable in its own process, on real folders.
-#include "BundleHelpers.h"
-#include "FileOps.h"
-#include "Settings.h"
+#include "core/FileOps.h"
+#include "core/Settings.h"
+#include "helpers/BundleHelpers.h"
 
 #include <sys/stat.h>
 
@@ -119,13 +119,13 @@ TEST (Cli, ExitStatusesSayWhatHappened)
     {
         TemporaryFolder home;
         const auto folder = home.folder.getChildFile (".lv2");
-        installOldBundle (folder, 2);
-        const auto before = snapshot (bundleIn (folder, 2));
+        installOldBundle (folder, lv2Format);
+        const auto before = snapshot (bundleIn (folder, lv2Format));
         HeldLock other (folder);
         const auto run = printed (runCli ("install lv2 --wait 0", home.folder));
         EXPECT_EQ (run.status, 3) << run.err;
         EXPECT_TRUE (run.err.contains ("LV2: failed: another installer is still working in ~/.lv2")) << run.err;
-        EXPECT_EQ (snapshot (bundleIn (folder, 2)), before);
+        EXPECT_EQ (snapshot (bundleIn (folder, lv2Format)), before);
     }
 
     // A format that fails: 1, and the others still install.
@@ -135,8 +135,8 @@ TEST (Cli, ExitStatusesSayWhatHappened)
         const auto run = printed (runCli ("install", home.folder));
         EXPECT_EQ (run.status, 1) << run.err;
         EXPECT_TRUE (run.err.contains ("CLAP: failed: ~/.clap is a file, not a folder")) << run.err;
-        EXPECT_EQ (snapshot (bundleIn (home.folder.getChildFile (".lv2"), 2)), expectedBundle (2));
-        EXPECT_EQ (snapshot (bundleIn (home.folder.getChildFile (".vst3"), 0)), expectedBundle (0));
+        EXPECT_EQ (snapshot (bundleIn (home.folder.getChildFile (".lv2"), lv2Format)), expectedBundle (lv2Format));
+        EXPECT_EQ (snapshot (bundleIn (home.folder.getChildFile (".vst3"), vst3Format)), expectedBundle (vst3Format));
     }
 }
 
@@ -165,8 +165,8 @@ TEST (Cli, InstallStatusVerifyRepairAndUninstall)
         EXPECT_EQ (snapshot (bundleIn (Settings::defaultInstallFolders (home.folder)[(size_t) format], format)), expectedBundle (format));
 
     // An older copy where LV2_PATH points, with its own version.
-    const auto stale = bundleIn (elsewhere.folder, 2);
-    ASSERT_TRUE (Installer::installBundle (stale, archives[2]).wasOk());
+    const auto stale = bundleIn (elsewhere.folder, lv2Format);
+    ASSERT_TRUE (Installer::installBundle (stale, archives[lv2Format]).wasOk());
     const auto description = stale.getChildFile ("dsp.ttl");
     ASSERT_TRUE (description.replaceWithText (description.loadFileAsString().replace ("\"" OM_PLUGIN_VERSION "\"", "\"1.0.3\"")));
 
@@ -202,11 +202,12 @@ TEST (Cli, InstallStatusVerifyRepairAndUninstall)
     EXPECT_TRUE (run.out.contains ("LV2: ~/.lv2/Halcyra.lv2 is as carried")) << run.out;
 
     // One byte changed, a permission changed, a file added: each named; install repairs.
-    const auto library = bundleIn (lv2, 2).getChildFile ("libHalcyra.so");
+    const auto library = bundleIn (lv2, lv2Format).getChildFile ("libHalcyra.so");
     ASSERT_EQ (runShell ("printf X | dd of=" + library.getFullPathName().quoted() + " bs=1 seek=100 conv=notrunc status=none"), 0);
-    ASSERT_TRUE (bundleIn (lv2, 2).getChildFile ("manifest.ttl").setExecutePermission (true));
-    ASSERT_TRUE (bundleIn (lv2, 2).getChildFile ("stray.ttl").replaceWithText ("@prefix x: <x#> ."));
-    ASSERT_TRUE (bundleIn (home.folder.getChildFile (".vst3"), 0).getChildFile ("Contents/Resources/moduleinfo.json").deleteFile());
+    ASSERT_TRUE (bundleIn (lv2, lv2Format).getChildFile ("manifest.ttl").setExecutePermission (true));
+    ASSERT_TRUE (bundleIn (lv2, lv2Format).getChildFile ("stray.ttl").replaceWithText ("@prefix x: <x#> ."));
+    ASSERT_TRUE (
+        bundleIn (home.folder.getChildFile (".vst3"), vst3Format).getChildFile ("Contents/Resources/moduleinfo.json").deleteFile());
 
     run = printed (runCli ("verify lv2 vst3", home.folder));
     EXPECT_EQ (run.status, 1) << run.out << run.err;
@@ -224,8 +225,8 @@ TEST (Cli, InstallStatusVerifyRepairAndUninstall)
     run = printed (runCli ("uninstall clap lv2", home.folder));
     EXPECT_EQ (run.status, 0) << run.err;
     EXPECT_TRUE (run.out.contains ("CLAP: removed ~/.clap/Halcyra.clap")) << run.out;
-    EXPECT_FALSE (FileOps::existsNoFollow (bundleIn (lv2, 2)));
-    EXPECT_TRUE (bundleIn (home.folder.getChildFile (".vst3"), 0).isDirectory()) << "only the formats named";
+    EXPECT_FALSE (FileOps::existsNoFollow (bundleIn (lv2, lv2Format)));
+    EXPECT_TRUE (bundleIn (home.folder.getChildFile (".vst3"), vst3Format).isDirectory()) << "only the formats named";
     EXPECT_EQ (snapshot (stale), staleBefore) << "other copies are never touched";
 
     run = printed (runCli ("verify lv2", home.folder));
@@ -282,8 +283,8 @@ TEST (Cli, ARootHoldsEveryPathAndNothingIsWrittenOutsideIt)
     const auto userRoot = stage.folder.getChildFile ("image");
     run = printed (runCli ("install lv2 --root " + userRoot.getFullPathName().quoted(), home.folder, {}, true));
     ASSERT_EQ (run.status, 0) << run.err;
-    EXPECT_EQ (snapshot (bundleIn (userRoot.getChildFile (home.folder.getFullPathName().substring (1)).getChildFile (".lv2"), 2)),
-               expectedBundle (2));
+    EXPECT_EQ (snapshot (bundleIn (userRoot.getChildFile (home.folder.getFullPathName().substring (1)).getChildFile (".lv2"), lv2Format)),
+               expectedBundle (lv2Format));
     EXPECT_TRUE (listTree (home.folder).isEmpty()) << listTree (home.folder).joinIntoString (", ");
 }
 
@@ -312,31 +313,31 @@ TEST (Cli, FailuresGiveTheWindowsWordsAndKeepTheOldBundle)
     {
         TemporaryFolder home;
         const auto lv2 = home.folder.getChildFile (".lv2");
-        installOldBundle (lv2, 2);
-        const auto before = snapshot (bundleIn (lv2, 2));
+        installOldBundle (lv2, lv2Format);
+        const auto before = snapshot (bundleIn (lv2, lv2Format));
         ASSERT_EQ (runShell ("chattr +i " + lv2.getFullPathName().quoted()), 0);
         const auto run = printed (runCli ("install lv2", home.folder));
         EXPECT_EQ (run.status, 1);
         EXPECT_TRUE (run.err.contains ("LV2: failed: not allowed to replace ~/.lv2/Halcyra.lv2")) << run.err;
-        EXPECT_EQ (snapshot (bundleIn (lv2, 2)), before);
+        EXPECT_EQ (snapshot (bundleIn (lv2, lv2Format)), before);
     }
 
     {
         // The user's home and plug-in folder are the user's; the bundle in it is root's.
         TemporaryFolder home;
         const auto lv2 = home.folder.getChildFile (".lv2");
-        installOldBundle (lv2, 2);
-        const auto before = snapshot (bundleIn (lv2, 2));
+        installOldBundle (lv2, lv2Format);
+        const auto before = snapshot (bundleIn (lv2, lv2Format));
         ASSERT_EQ (runShell ("chown 65534:65534 " + home.folder.getFullPathName().quoted() + " " + lv2.getFullPathName().quoted()), 0);
         const auto run = printed (runCli ("install lv2", home.folder, {}, true));
         EXPECT_EQ (run.status, 1);
         EXPECT_TRUE (run.err.contains ("LV2: failed: no permission to replace ~/.lv2/Halcyra.lv2 (owned by root)\n"
                                        "    Remedy: It was put there as root (with sudo). To remove it: sudo rm -rf '"
-                                       + bundleIn (lv2, 2).getFullPathName()
+                                       + bundleIn (lv2, lv2Format).getFullPathName()
                                        + "', then install again.\n"
                                          "    The system said: "))
             << run.err;
-        EXPECT_EQ (snapshot (bundleIn (lv2, 2)), before);
+        EXPECT_EQ (snapshot (bundleIn (lv2, lv2Format)), before);
     }
 }
 
@@ -410,14 +411,14 @@ TEST (Cli, EachTroubleIsToldAsItIsAndLoggedSo)
         {
             const auto folder =
                 juce::File (withS (prepare.fromFirstOccurrenceOf ("OLD ", false, false).upToFirstOccurrenceOf (" ", false, false)));
-            installOldBundle (folder, 2);
+            installOldBundle (folder, lv2Format);
             prepare = prepare.fromFirstOccurrenceOf (" && ", false, false);
         }
 
         ASSERT_EQ (runShell ("set -e; " + withS (prepare)), 0) << c.name;
         const auto folder =
             c.arguments.isEmpty() ? home.getChildFile (".lv2") : juce::File (withS (c.arguments.fromLastOccurrenceOf (" ", false, false)));
-        const auto before = snapshot (bundleIn (folder, 2));
+        const auto before = snapshot (bundleIn (folder, lv2Format));
 
         const auto run = printed (runCli ("install lv2 " + withS (c.arguments), home, {}, true));
         const auto log = home.getChildFile (".local/state/om_installer/install.log").loadFileAsString();
@@ -425,7 +426,7 @@ TEST (Cli, EachTroubleIsToldAsItIsAndLoggedSo)
         if (c.cause.isEmpty())
         {
             EXPECT_EQ (run.status, 0) << c.name << "\n" << run.err;
-            EXPECT_EQ (snapshot (bundleIn (folder, 2)), expectedBundle (2)) << c.name;
+            EXPECT_EQ (snapshot (bundleIn (folder, lv2Format)), expectedBundle (lv2Format)) << c.name;
             continue;
         }
 
@@ -435,7 +436,7 @@ TEST (Cli, EachTroubleIsToldAsItIsAndLoggedSo)
         EXPECT_TRUE (log.contains ("\tCause: " + withS (c.cause) + "; Remedy: " + withS (c.remedy) + "; The system said: "))
             << c.name << "\n"
             << log;
-        EXPECT_EQ (snapshot (bundleIn (folder, 2)), before) << c.name << ": the old bundle is kept";
+        EXPECT_EQ (snapshot (bundleIn (folder, lv2Format)), before) << c.name << ": the old bundle is kept";
 
         if (c.emptyAfter.isNotEmpty())
             EXPECT_EQ (juce::File (withS (c.emptyAfter)).getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0)
@@ -470,7 +471,7 @@ TEST (Cli, SessionsOfEveryKindTakeTurnsWithTheWindow)
         EXPECT_EQ (run.status, 3) << first << " then " << second << ": " << run.err;
         EXPECT_TRUE (holder.waitForProcessToFinish (60000));
         EXPECT_EQ (holder.getExitCode(), 0u);
-        EXPECT_EQ (snapshot (bundleIn (lv2, 2)), expectedBundle (2)) << first << " then " << second;
+        EXPECT_EQ (snapshot (bundleIn (lv2, lv2Format)), expectedBundle (lv2Format)) << first << " then " << second;
     }
 
     juce::Random random (11);

@@ -1,8 +1,8 @@
 // The bundles INSTALL puts down, loaded by the hosts musicians use: lilv and jalv
 // for LV2, Ardour's VST3 scanner, Qtractor's CLAP scanner. Each check also runs
 // against a copy with a truncated library, so none can pass without loading.
-#include "Installer.h"
-#include "TestHelpers.h"
+#include "core/Installer.h"
+#include "helpers/TestHelpers.h"
 
 #include <sys/stat.h>
 
@@ -107,7 +107,7 @@ juce::String jalvRun (const juce::File& lv2Folder)
 TEST (Hosts, LilvListsAndJalvRunsTheLv2Plugin)
 {
     InstalledHome installed;
-    const auto lv2 = installed.folders[2];
+    const auto lv2 = installed.folders[lv2Format];
     juce::String out;
 
     ASSERT_EQ (runShell ("LV2_PATH=" + lv2.getFullPathName().quoted() + " lv2ls", &out), 0);

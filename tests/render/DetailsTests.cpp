@@ -3,10 +3,10 @@
 // whenever the pointer leaves a button, until the next pass; a click there lays the
 // details over the page like the licence panel. Drawn at 600 and 800 for a table of
 // causes, the screenshots saved with the other artefacts.
-#include "InstallLog.h"
-#include "MainComponent.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
+#include "core/InstallLog.h"
+#include "helpers/RenderHelpers.h"
+#include "look/Palette.h"
+#include "page/MainComponent.h"
 
 #include <cerrno>
 
@@ -125,9 +125,10 @@ TEST (Details, EachCauseOnTheHelpLineAndInTheDetailsPanel)
             const auto withHelpLine = render (page);
             saveArtefact (withHelpLine, "details-help-line-" + c.name + "-" + juce::String (size));
             click (page, "DETAILS");
-            ASSERT_NE (page.detailsPanel, nullptr);
-            EXPECT_TRUE (page.detailsPanel->getText().contains (c.inDetails)) << page.detailsPanel->getText();
-            EXPECT_TRUE (page.detailsPanel->getText().contains ("The install log: " + InstallLog::fileFor (home.folder).getFullPathName()));
+            ASSERT_NE (page.getDetailsPanel(), nullptr);
+            EXPECT_TRUE (page.getDetailsPanel()->getText().contains (c.inDetails)) << page.getDetailsPanel()->getText();
+            EXPECT_TRUE (
+                page.getDetailsPanel()->getText().contains ("The install log: " + InstallLog::fileFor (home.folder).getFullPathName()));
 
             const auto image = render (page);
             saveArtefact (image, "details-" + c.name + "-" + juce::String (size));
@@ -146,7 +147,7 @@ TEST (Details, EachCauseOnTheHelpLineAndInTheDetailsPanel)
 
             // Escape closes it; the help line still tells of the trouble.
             EXPECT_TRUE (page.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-            EXPECT_EQ (page.detailsPanel->getParentComponent(), nullptr);
+            EXPECT_EQ (page.getDetailsPanel()->getParentComponent(), nullptr);
             EXPECT_TRUE (page.helpLabel->getText().endsWith (more));
         }
     }
@@ -167,8 +168,8 @@ TEST (Details, AnUnreadableSettingsFileIsToldAtStart)
     saveArtefact (render (page), "details-help-line-unreadable-settings-600");
 
     click (page, "DETAILS");
-    ASSERT_NE (page.detailsPanel, nullptr);
-    const auto details = page.detailsPanel->getText();
+    ASSERT_NE (page.getDetailsPanel(), nullptr);
+    const auto details = page.getDetailsPanel()->getText();
     EXPECT_TRUE (details.startsWith ("The settings file " + file.getFullPathName()
                                      + " could not be read: it holds an \"&\" that begins no "
                                        "whole reference (write \"&amp;\" for \"&\")."))

@@ -1,8 +1,10 @@
 // The window's X events, handled in this process with the framework's own loop.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include "RenderHelpers.h"
-#include "WindowManager.h"
-#include "XEventQueueWatch.h"
+#include "helpers/RenderHelpers.h"
+#include "helpers/WindowManager.h"
+
+// After the test framework: the X headers' macros (None) clash with its names.
+#include "app/XEventQueueWatch.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // The page from the keyboard, drawn into images: the focus mark, Space acting as a
 // click, Escape closing a panel, and the names assistive technology reads.
-#include "MainComponent.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
+#include "helpers/RenderHelpers.h"
+#include "look/Palette.h"
+#include "page/MainComponent.h"
 
 namespace
 {
@@ -78,7 +78,7 @@ TEST (Keyboard, SpaceActsAsAClickAndEscapeClosesAPanel)
 
     ASSERT_TRUE (tabTo ("VST3"));
     press (page, juce::KeyPress::spaceKey);
-    EXPECT_TRUE (OnScreen::pumpUntil ([&page] { return page.selected[0]; })) << "Space toggles the tile";
+    EXPECT_TRUE (OnScreen::pumpUntil ([&page] { return page.selected[vst3Format]; })) << "Space toggles the tile";
 
     // The licence panel takes the focus; Tab stays among its controls; Escape closes
     // it and gives the focus back to EULA.
@@ -107,13 +107,13 @@ TEST (Keyboard, SpaceActsAsAClickAndEscapeClosesAPanel)
     const auto bundle = home.folder.getChildFile (".vst3/Halcyra.vst3");
     ASSERT_TRUE (tabTo ("INSTALL"));
     press (page, juce::KeyPress::spaceKey);
-    EXPECT_TRUE (OnScreen::pumpUntil ([&] { return page.successPanel != nullptr && ! page.passRunning; }, 60000));
+    EXPECT_TRUE (OnScreen::pumpUntil ([&] { return page.successPanel != nullptr && ! page.getPassState().isRunning(); }, 60000));
     EXPECT_TRUE (bundle.isDirectory());
 
-    page.selected[0] = true;
+    page.selected[vst3Format] = true;
     ASSERT_TRUE (tabTo ("INSTALL"));
     press (page, juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier);
-    EXPECT_TRUE (OnScreen::pumpUntil ([&] { return ! bundle.exists() && ! page.passRunning; }, 60000));
+    EXPECT_TRUE (OnScreen::pumpUntil ([&] { return ! bundle.exists() && ! page.getPassState().isRunning(); }, 60000));
 }
 
 TEST (Keyboard, EveryClickableAreaHasAnAccessibleNameAndDescription)

@@ -1,7 +1,7 @@
 #include "BinaryData.h"
-#include "CustomLookAndFeel.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
+#include "helpers/RenderHelpers.h"
+#include "look/CustomLookAndFeel.h"
+#include "look/Palette.h"
 
 TEST (LookAndFeel, GetFontGivesBoldForOneOnly)
 {

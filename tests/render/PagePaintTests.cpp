@@ -1,6 +1,6 @@
-#include "MainComponent.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
+#include "helpers/RenderHelpers.h"
+#include "look/Palette.h"
+#include "page/MainComponent.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "MainComponent.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
+#include "helpers/RenderHelpers.h"
+#include "look/Palette.h"
+#include "page/MainComponent.h"
 
 namespace
 {
@@ -16,7 +16,7 @@ void click (MainComponent& page, const juce::String& name)
 void install (MainComponent& page)
 {
     click (page, "INSTALL");
-    EXPECT_TRUE (OnScreen::pumpUntil ([&page] { return ! page.passRunning; }, 60000)) << "the pass ended";
+    EXPECT_TRUE (OnScreen::pumpUntil ([&page] { return ! page.getPassState().isRunning(); }, 60000)) << "the pass ended";
 }
 
 void makeBundle (const juce::File& home, const juce::String& path) { home.getChildFile (path).createDirectory(); }

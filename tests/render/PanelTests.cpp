@@ -1,6 +1,6 @@
-#include "MainComponent.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
+#include "helpers/RenderHelpers.h"
+#include "look/Palette.h"
+#include "page/MainComponent.h"
 
 namespace
 {
@@ -228,7 +228,7 @@ TEST (Overlays, PanelBackgroundsSwallowClicks)
     EXPECT_EQ (page.eulaPanel->getParentComponent(), nullptr);
     screen.moveTo ({ 100, 210 });
     screen.click();
-    EXPECT_TRUE (page.selected[0]) << "the page takes clicks again";
+    EXPECT_TRUE (page.selected[vst3Format]) << "the page takes clicks again";
 }
 
 TEST (Overlays, SupportFacesShowHoverAndPress)

@@ -1,9 +1,9 @@
 // What the page shows about a pass: a busy INSTALL tile while a long one runs, and
 // the failed formats' reasons on the help line after one fails.
-#include "InstallLog.h"
-#include "MainComponent.h"
-#include "Palette.h"
-#include "RenderHelpers.h"
+#include "core/InstallLog.h"
+#include "helpers/RenderHelpers.h"
+#include "look/Palette.h"
+#include "page/MainComponent.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -14,7 +14,7 @@ void click (MainComponent& page, const juce::String& name) { page.buttonClicked 
 
 bool passEnds (MainComponent& page)
 {
-    return OnScreen::pumpUntil ([&page] { return ! page.passRunning; }, 60000);
+    return OnScreen::pumpUntil ([&page] { return ! page.getPassState().isRunning(); }, 60000);
 }
 
 const juce::Rectangle<int> installTile { 516, 441, 60, 60 }, installCaption { 500, 501, 92, 20 };
@@ -35,7 +35,7 @@ TEST (PassState, ALongPassShowsABusyInstallTileAndTakesNoSecondClick)
 
     page.selected = { false, false, true };
     click (page, "INSTALL");
-    ASSERT_TRUE (OnScreen::pumpUntil ([&page] { return page.busy; }));
+    ASSERT_TRUE (OnScreen::pumpUntil ([&page] { return page.getPassState().isBusy(); }));
     EXPECT_TRUE (OnScreen::pumpUntil ([&page] { return page.helpLabel->getText() == "Waiting for another installer to finish in ~/.lv2"; }))
         << page.helpLabel->getText();
 
@@ -62,7 +62,7 @@ TEST (PassState, ALongPassShowsABusyInstallTileAndTakesNoSecondClick)
     other.reset(); // the other run ends
     ASSERT_TRUE (passEnds (page));
     EXPECT_TRUE (page.successPanel->success);
-    EXPECT_FALSE (page.busy);
+    EXPECT_FALSE (page.getPassState().isBusy());
     EXPECT_FALSE (home.folder.getChildFile (".vst3").exists()) << "no second pass";
     EXPECT_EQ (countColour (render (page), installCaption, colorLight2, 40), countColour (idle, installCaption, colorLight2, 40));
 }
@@ -116,8 +116,8 @@ TEST (PassState, AFailedPassNamesItsReasonsOnTheHelpLine)
 
     // A click on it tells everything: both formats, with their full paths and causes.
     click (page, "DETAILS");
-    ASSERT_NE (page.detailsPanel, nullptr);
-    const auto details = page.detailsPanel->getText();
+    ASSERT_NE (page.getDetailsPanel(), nullptr);
+    const auto details = page.getDetailsPanel()->getText();
     EXPECT_TRUE (details.contains ("VST3: failed\n    " + home.folder.getFullPathName() + "/.vst3/Halcyra.vst3\n")) << details;
     EXPECT_TRUE (details.contains ("CLAP: failed\n    " + clap.getFullPathName() + "/Halcyra.clap\n")) << details;
     EXPECT_TRUE (details.contains ("Cause: not allowed to write in ~/.clap")) << details;
@@ -131,7 +131,7 @@ TEST (PassState, NothingIsMadeWhereADiskIsNotMounted)
     TemporaryHome home;
     TemporaryFolder media;
     auto folders = Settings::defaultInstallFolders (home.folder);
-    folders[2] = media.folder.getChildFile ("Audio/Plug-ins/LV2");
+    folders[lv2Format] = media.folder.getChildFile ("Audio/Plug-ins/LV2");
     const auto settings = Settings::settingsFileIn (Settings::settingsFolderFor (home.folder));
     ASSERT_TRUE (settings.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (settings.replaceWithText (Settings::settingsText (folders)));

@@ -1,6 +1,6 @@
 #include "BinaryData.h"
-#include "TestHelpers.h"
-#include "ZipArchive.h"
+#include "core/ZipArchive.h"
+#include "helpers/TestHelpers.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,8 @@
-#include "BundleHelpers.h"
-#include "FileOps.h"
-#include "Installer.h"
-#include "TestHelpers.h"
-#include "ZipArchive.h"
+#include "core/FileOps.h"
+#include "core/Installer.h"
+#include "core/ZipArchive.h"
+#include "helpers/BundleHelpers.h"
+#include "helpers/TestHelpers.h"
 
 #include <chrono>
 #include <map>
@@ -37,9 +37,9 @@ TEST (Installer, InstallsIntoAMissingFolderWithFreshTimesAndDefaultModes)
 
     // The stored 0775 is not applied: libraries get the default 0644 less the umask (022 here).
     struct stat info;
-    ASSERT_EQ (::stat (bundleIn (root.folder.getChildFile ("deep/missing/1"), 1).getFullPathName().toRawUTF8(), &info), 0);
+    ASSERT_EQ (::stat (bundleIn (root.folder.getChildFile ("deep/missing/1"), clapFormat).getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 07777, 0644u);
-    EXPECT_TRUE (bundleIn (root.folder.getChildFile ("deep/missing/1"), 1).existsAsFile());
+    EXPECT_TRUE (bundleIn (root.folder.getChildFile ("deep/missing/1"), clapFormat).existsAsFile());
 }
 
 TEST (Installer, ReplacesAnOldBundleEntirely)
@@ -64,35 +64,35 @@ TEST (Installer, ReplacesALinkedBundleWithoutTouchingItsTarget)
     ASSERT_TRUE (elsewhere.getChildFile ("keep.txt").replaceWithText ("keep"));
     const auto folder = root.folder.getChildFile ("lv2");
     ASSERT_TRUE (folder.createDirectory().wasOk());
-    ASSERT_TRUE (elsewhere.createSymbolicLink (bundleIn (folder, 2), true));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (bundleIn (folder, lv2Format), true));
     const auto before = snapshot (elsewhere);
 
-    ASSERT_TRUE (Installer::installBundle (bundleIn (folder, 2), archives[2]).wasOk());
-    EXPECT_FALSE (bundleIn (folder, 2).isSymbolicLink());
-    EXPECT_EQ (snapshot (bundleIn (folder, 2)), expectedBundle (2));
+    ASSERT_TRUE (Installer::installBundle (bundleIn (folder, lv2Format), archives[lv2Format]).wasOk());
+    EXPECT_FALSE (bundleIn (folder, lv2Format).isSymbolicLink());
+    EXPECT_EQ (snapshot (bundleIn (folder, lv2Format)), expectedBundle (lv2Format));
     EXPECT_EQ (snapshot (elsewhere), before);
 
-    ASSERT_TRUE (bundleIn (folder, 2).deleteRecursively());
-    ASSERT_TRUE (elsewhere.createSymbolicLink (bundleIn (folder, 2), true));
-    ASSERT_TRUE (Installer::uninstallBundle (bundleIn (folder, 2)).wasOk());
-    EXPECT_FALSE (bundleIn (folder, 2).existsAsFile() || bundleIn (folder, 2).isSymbolicLink());
+    ASSERT_TRUE (bundleIn (folder, lv2Format).deleteRecursively());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (bundleIn (folder, lv2Format), true));
+    ASSERT_TRUE (Installer::uninstallBundle (bundleIn (folder, lv2Format)).wasOk());
+    EXPECT_FALSE (bundleIn (folder, lv2Format).existsAsFile() || bundleIn (folder, lv2Format).isSymbolicLink());
     EXPECT_EQ (snapshot (elsewhere), before);
 }
 
 TEST (Installer, UninstallRemovesExactlyTheBundle)
 {
     TemporaryFolder root;
-    installOldBundle (root.folder, 2);
+    installOldBundle (root.folder, lv2Format);
     root.folder.getChildFile ("Other.lv2").createDirectory();
 
-    EXPECT_TRUE (Installer::uninstallBundle (bundleIn (root.folder, 2)).wasOk());
-    EXPECT_FALSE (bundleIn (root.folder, 2).exists());
+    EXPECT_TRUE (Installer::uninstallBundle (bundleIn (root.folder, lv2Format)).wasOk());
+    EXPECT_FALSE (bundleIn (root.folder, lv2Format).exists());
     EXPECT_TRUE (root.folder.getChildFile ("Other.lv2").isDirectory());
     EXPECT_TRUE (noStagingLeft (root.folder));
 
     // Nothing there: success, and nothing changes.
-    EXPECT_TRUE (Installer::uninstallBundle (bundleIn (root.folder, 2)).wasOk());
-    EXPECT_TRUE (Installer::uninstallBundle (bundleIn (root.folder.getChildFile ("absent"), 0)).wasOk());
+    EXPECT_TRUE (Installer::uninstallBundle (bundleIn (root.folder, lv2Format)).wasOk());
+    EXPECT_TRUE (Installer::uninstallBundle (bundleIn (root.folder.getChildFile ("absent"), vst3Format)).wasOk());
     EXPECT_FALSE (root.folder.getChildFile ("absent").exists());
 }
 
@@ -104,8 +104,8 @@ TEST (Installer, RefusedFoldersAreNeverTouched)
 
     for (const auto* value : { "", "x", "../x", "/a/../../etc" })
     {
-        const auto bundle = bundleIn (Settings::folderFromSetting (value), 0);
-        EXPECT_TRUE (Installer::installBundle (bundle, archives[0]).failed()) << value;
+        const auto bundle = bundleIn (Settings::folderFromSetting (value), vst3Format);
+        EXPECT_TRUE (Installer::installBundle (bundle, archives[vst3Format]).failed()) << value;
         EXPECT_TRUE (Installer::uninstallBundle (bundle).failed()) << value;
     }
 
@@ -127,15 +127,15 @@ TEST (Installer, PassProcessesOnlySelectedFormatsAndUnselectsThem)
     selected = { true, false, true };
     EXPECT_TRUE (Installer::runPass (selected, false, folders, "Halcyra", archives).succeeded());
     EXPECT_EQ (selected, (std::array<bool, numFormats> {}));
-    EXPECT_TRUE (bundleIn (folders[0], 0).isDirectory());
-    EXPECT_FALSE (folders[1].exists());
-    EXPECT_TRUE (bundleIn (folders[2], 2).isDirectory());
+    EXPECT_TRUE (bundleIn (folders[vst3Format], vst3Format).isDirectory());
+    EXPECT_FALSE (folders[clapFormat].exists());
+    EXPECT_TRUE (bundleIn (folders[lv2Format], lv2Format).isDirectory());
 
     selected = { false, true, true };
     EXPECT_TRUE (Installer::runPass (selected, true, folders, "Halcyra", archives).succeeded());
-    EXPECT_TRUE (bundleIn (folders[0], 0).isDirectory());
-    EXPECT_FALSE (bundleIn (folders[2], 2).exists());
-    EXPECT_TRUE (folders[2].isDirectory());
+    EXPECT_TRUE (bundleIn (folders[vst3Format], vst3Format).isDirectory());
+    EXPECT_FALSE (bundleIn (folders[lv2Format], lv2Format).exists());
+    EXPECT_TRUE (folders[lv2Format].isDirectory());
 }
 
 TEST (Installer, OneFailingFormatFailsThePassButTheOthersInstall)
@@ -143,15 +143,15 @@ TEST (Installer, OneFailingFormatFailsThePassButTheOthersInstall)
     TemporaryFolder root;
     const Settings::InstallFolders folders { root.folder.getChildFile ("v"), root.folder.getChildFile ("c"),
                                              root.folder.getChildFile ("l") };
-    ASSERT_TRUE (folders[1].createDirectory().wasOk());
-    ASSERT_EQ (runShell ("chattr +i " + folders[1].getFullPathName().quoted()), 0);
+    ASSERT_TRUE (folders[clapFormat].createDirectory().wasOk());
+    ASSERT_EQ (runShell ("chattr +i " + folders[clapFormat].getFullPathName().quoted()), 0);
 
     std::array<bool, numFormats> selected { true, true, true };
     EXPECT_FALSE (Installer::runPass (selected, false, folders, "Halcyra", archives).succeeded());
     EXPECT_EQ (selected, (std::array<bool, numFormats> {}));
-    EXPECT_TRUE (bundleIn (folders[0], 0).isDirectory());
-    EXPECT_FALSE (bundleIn (folders[1], 1).exists());
-    EXPECT_TRUE (bundleIn (folders[2], 2).isDirectory());
+    EXPECT_TRUE (bundleIn (folders[vst3Format], vst3Format).isDirectory());
+    EXPECT_FALSE (bundleIn (folders[clapFormat], clapFormat).exists());
+    EXPECT_TRUE (bundleIn (folders[lv2Format], lv2Format).isDirectory());
 }
 
 // Damaged payloads, each made from the real archive.
@@ -168,12 +168,12 @@ class DamagedArchive : public ::testing::TestWithParam<Damage>
 TEST_P (DamagedArchive, FailsAndLeavesTheOldBundleExactlyAsItWas)
 {
     TemporaryFolder root, scratch;
-    installOldBundle (root.folder, 2);
-    const auto before = snapshot (bundleIn (root.folder, 2));
+    installOldBundle (root.folder, lv2Format);
+    const auto before = snapshot (bundleIn (root.folder, lv2Format));
     const auto damaged = GetParam().make (scratch.folder);
 
-    EXPECT_TRUE (Installer::installBundle (bundleIn (root.folder, 2), { damaged.getData(), damaged.getSize() }).failed());
-    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), before);
+    EXPECT_TRUE (Installer::installBundle (bundleIn (root.folder, lv2Format), { damaged.getData(), damaged.getSize() }).failed());
+    EXPECT_EQ (snapshot (bundleIn (root.folder, lv2Format)), before);
     EXPECT_TRUE (noStagingLeft (root.folder));
 }
 
@@ -254,7 +254,7 @@ TEST (Installer, FullDiskOrProtectedFolderKeepsTheOldBundle)
     // Limits that stop the unpacking at its first byte, inside the small files and
     // one byte short of the largest file.
     ZipArchive zip;
-    ASSERT_TRUE (zip.open (archives[2].data, archives[2].size).wasOk());
+    ASSERT_TRUE (zip.open (archives[lv2Format].data, archives[lv2Format].size).wasOk());
     uint32_t largest = 0;
 
     for (const auto& entry : zip.getEntries())
@@ -263,40 +263,40 @@ TEST (Installer, FullDiskOrProtectedFolderKeepsTheOldBundle)
     for (const auto limit : { 0u, 1u, 700u, largest / 2, largest - 1 })
     {
         TemporaryFolder root;
-        installOldBundle (root.folder, 2);
-        const auto before = snapshot (bundleIn (root.folder, 2));
+        installOldBundle (root.folder, lv2Format);
+        const auto before = snapshot (bundleIn (root.folder, lv2Format));
 
         EXPECT_EQ (
             runShell ("prlimit --fsize=" + juce::String (limit) + " " + driver + " install 2 " + root.folder.getFullPathName().quoted()), 1)
             << limit;
-        EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), before) << limit;
+        EXPECT_EQ (snapshot (bundleIn (root.folder, lv2Format)), before) << limit;
         EXPECT_TRUE (noStagingLeft (root.folder)) << limit;
     }
 
     {
         TemporaryFolder root;
-        installOldBundle (root.folder, 2);
-        const auto before = snapshot (bundleIn (root.folder, 2));
+        installOldBundle (root.folder, lv2Format);
+        const auto before = snapshot (bundleIn (root.folder, lv2Format));
         ASSERT_EQ (runShell ("chattr +i " + root.folder.getFullPathName().quoted()), 0);
 
         EXPECT_EQ (runShell (driver + " install 2 " + root.folder.getFullPathName().quoted()), 1);
-        EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), before);
+        EXPECT_EQ (snapshot (bundleIn (root.folder, lv2Format)), before);
 
         // The bundle cannot leave the folder, so removing it fails; what it held is gone.
         EXPECT_EQ (runShell (driver + " uninstall 2 " + root.folder.getFullPathName().quoted()), 1);
-        EXPECT_TRUE (bundleIn (root.folder, 2).isDirectory());
+        EXPECT_TRUE (bundleIn (root.folder, lv2Format).isDirectory());
     }
 
     {
         // An ordinary user cannot write into a folder root owns.
         TemporaryFolder root;
-        installOldBundle (root.folder, 2);
-        const auto before = snapshot (bundleIn (root.folder, 2));
+        installOldBundle (root.folder, lv2Format);
+        const auto before = snapshot (bundleIn (root.folder, lv2Format));
 
         EXPECT_EQ (runShell ("setpriv --reuid=65534 --regid=65534 --clear-groups " + driver + " install 2 "
                              + root.folder.getFullPathName().quoted()),
                    1);
-        EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), before);
+        EXPECT_EQ (snapshot (bundleIn (root.folder, lv2Format)), before);
     }
 }
 
@@ -397,8 +397,8 @@ TEST (Installer, SurvivesAKillAtEveryMutatingCall)
 {
     TemporaryFolder root;
     const auto folder = root.folder.getChildFile ("lv2");
-    crashAtEveryCall (driver + " install 2 " + folder.getFullPathName().quoted(), {}, { 2 }, { bundleIn (folder, 2) },
-                      [&] { installOldBundle (folder, 2); });
+    crashAtEveryCall (driver + " install 2 " + folder.getFullPathName().quoted(), {}, { 2 }, { bundleIn (folder, lv2Format) },
+                      [&] { installOldBundle (folder, lv2Format); });
 }
 
 // The command-line program installs with the same steps: a kill at any of them
@@ -410,7 +410,7 @@ TEST (Installer, TheCommandLineSurvivesAKillAtEveryMutatingCall)
     const auto folder = root.folder.getChildFile ("lv2");
     crashAtEveryCall ("env HOME=" + home.folder.getFullPathName().quoted() + " " + cli + " install lv2 --lv2-dir "
                           + folder.getFullPathName().quoted(),
-                      {}, { 2 }, { bundleIn (folder, 2) }, [&] { installOldBundle (folder, 2); });
+                      {}, { 2 }, { bundleIn (folder, lv2Format) }, [&] { installOldBundle (folder, lv2Format); });
 }
 
 // NFS, SMB and some FUSE file systems cannot exchange two names: an update moves the
@@ -432,8 +432,8 @@ TEST (Installer, UpdatesWhereTheFileSystemCannotExchange)
     EXPECT_TRUE (noStagingLeft (root.folder));
 
     const auto folder = root.folder.getChildFile ("lv2");
-    crashAtEveryCall (driver + " install 2 " + folder.getFullPathName().quoted(), noExchange, { 2 }, { bundleIn (folder, 2) },
-                      [&] { installOldBundle (folder, 2); });
+    crashAtEveryCall (driver + " install 2 " + folder.getFullPathName().quoted(), noExchange, { 2 }, { bundleIn (folder, lv2Format) },
+                      [&] { installOldBundle (folder, lv2Format); });
 }
 
 // Hosts scanning the folder while an install is paused before its swap find no
@@ -540,13 +540,13 @@ TEST (Installer, ALiveStagingFolderIsNeverTakenForALeftover)
     const juce::String holdSwap = "-e inject=rename:delay_enter=2000000 -e inject=renameat2:delay_enter=2000000 ";
 
     BackgroundRun first (strace + holdSwap + "-o /dev/null " + driver + " install-zip " + archive.getFullPathName().quoted() + " "
-                         + bundleIn (folder, 2).getFullPathName().quoted());
+                         + bundleIn (folder, lv2Format).getFullPathName().quoted());
     ASSERT_TRUE (waitUntil ([&] { return ! noStagingLeft (folder); })) << "the first run is at work";
 
     juce::String out;
     EXPECT_EQ (runShell (cli + " install lv2 --system --root " + root.folder.getFullPathName().quoted() + " 2>&1", &out), 0) << out;
     EXPECT_EQ (first.status(), 0);
-    EXPECT_EQ (snapshot (bundleIn (folder, 2)), manyBundle) << "the first run's bundle, whole";
+    EXPECT_EQ (snapshot (bundleIn (folder, lv2Format)), manyBundle) << "the first run's bundle, whole";
     EXPECT_TRUE (noStagingLeft (folder));
 }
 
@@ -554,8 +554,8 @@ TEST (Installer, ALiveStagingFolderIsNeverTakenForALeftover)
 TEST (Installer, WaitsABoundedTimeForAnotherRunInTheSameFolder)
 {
     TemporaryFolder root;
-    installOldBundle (root.folder, 2);
-    const auto before = snapshot (bundleIn (root.folder, 2));
+    installOldBundle (root.folder, lv2Format);
+    const auto before = snapshot (bundleIn (root.folder, lv2Format));
     const auto folder = root.folder.getFullPathName().quoted();
 
     const auto lock = lockFileOf (root.folder).quoted();
@@ -563,14 +563,14 @@ TEST (Installer, WaitsABoundedTimeForAnotherRunInTheSameFolder)
     juce::String out;
     EXPECT_EQ (runShell ("flock " + lock + " " + driver + " install 2 " + folder + " 300 2>&1", &out), 1);
     EXPECT_TRUE (out.contains ("another installer is still working in " + root.folder.getFullPathName())) << out;
-    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), before);
+    EXPECT_EQ (snapshot (bundleIn (root.folder, lv2Format)), before);
 
     // Held for a second by another process: this run waits its turn, then installs.
     BackgroundRun holder ("flock " + lock + " sleep 1");
-    juce::Thread::sleep (200);
+    EXPECT_TRUE (waitUntil ([&] { return ! holder.process.isRunning() || isLockHeld (lockFileOf (root.folder)); }, 60000));
     EXPECT_EQ (runShell (driver + " install 2 " + folder), 0);
     EXPECT_EQ (holder.status(), 0);
-    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
+    EXPECT_EQ (snapshot (bundleIn (root.folder, lv2Format)), expectedBundle (lv2Format));
 }
 
 // A place for the locks that is broken (a file where the state folder should be, a
@@ -595,7 +595,7 @@ TEST (Installer, ABrokenPlaceForTheLocksIsLeftForAnother)
     EXPECT_EQ (runShell (inHome ("-u XDG_RUNTIME_DIR") + install + " 2>&1", &out), 0) << "no runtime folder: " << out;
     EXPECT_EQ (runShell (inHome ("XDG_RUNTIME_DIR=" + runtime.folder.getFullPathName().quoted()) + install + " 2>&1", &out), 0)
         << "a runtime folder that may not change: " << out;
-    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
+    EXPECT_EQ (snapshot (bundleIn (root.folder, lv2Format)), expectedBundle (lv2Format));
 
     // Nobody's account has no home, and this home's state folder is a file: no place at all.
     ASSERT_EQ (runShell ("chown -R 65534:65534 " + root.folder.getFullPathName().quoted() + " " + home.folder.getFullPathName().quoted()),
@@ -603,7 +603,7 @@ TEST (Installer, ABrokenPlaceForTheLocksIsLeftForAnother)
     EXPECT_EQ (runShell ("setpriv --reuid=65534 --regid=65534 --clear-groups " + inHome ("-u XDG_RUNTIME_DIR") + install + " 2>&1", &out),
                1);
     EXPECT_TRUE (out.contains ("(where the installer keeps its locks)")) << out;
-    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
+    EXPECT_EQ (snapshot (bundleIn (root.folder, lv2Format)), expectedBundle (lv2Format));
 }
 
 // A wait is counted on a clock that never wraps: 20 s before the 32-bit millisecond
@@ -612,7 +612,7 @@ TEST (Installer, ABrokenPlaceForTheLocksIsLeftForAnother)
 TEST (Installer, WaitsForALockAcrossTheMillisecondCountersWrap)
 {
     TemporaryFolder root, scratch;
-    installOldBundle (root.folder, 2);
+    installOldBundle (root.folder, lv2Format);
     const auto uptime = std::chrono::duration_cast<std::chrono::seconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
     const auto offset = (1LL << 32) / 1000 - 20 - (long long) uptime;
     const auto trace = scratch.folder.getChildFile ("flock.trace");
@@ -625,7 +625,7 @@ TEST (Installer, WaitsForALockAcrossTheMillisecondCountersWrap)
         << "it keeps trying: " << trace.loadFileAsString();
     other.reset();
     EXPECT_EQ (run.status(), 0) << trace.loadFileAsString();
-    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
+    EXPECT_EQ (snapshot (bundleIn (root.folder, lv2Format)), expectedBundle (lv2Format));
 }
 
 // Process ids repeat (in a container the installer can be process 1): a leftover
@@ -638,7 +638,7 @@ TEST (Installer, ALeftoverWithThisRunsProcessIdIsNeverReused)
     ASSERT_EQ (runShell ("chattr +i " + stale.getFullPathName().quoted()), 0); // a remainder that cannot go
 
     EXPECT_EQ (runShell ("unshare --pid --fork " + driver + " install 2 " + root.folder.getFullPathName().quoted()), 0);
-    EXPECT_EQ (snapshot (bundleIn (root.folder, 2)), expectedBundle (2));
+    EXPECT_EQ (snapshot (bundleIn (root.folder, lv2Format)), expectedBundle (lv2Format));
 }
 
 // An uninstall that could not remove everything keeps saying so, at every later
@@ -646,13 +646,13 @@ TEST (Installer, ALeftoverWithThisRunsProcessIdIsNeverReused)
 TEST (Installer, APartlyFailedUninstallFailsUntilItsRemainderIsGone)
 {
     TemporaryFolder root;
-    installOldBundle (root.folder, 0);
-    const auto resources = bundleIn (root.folder, 0).getChildFile ("Contents/Resources");
+    installOldBundle (root.folder, vst3Format);
+    const auto resources = bundleIn (root.folder, vst3Format).getChildFile ("Contents/Resources");
     ASSERT_EQ (runShell ("chattr +i " + resources.getFullPathName().quoted()), 0);
     const auto uninstall = driver + " uninstall 0 " + root.folder.getFullPathName().quoted();
 
     EXPECT_EQ (runShell (uninstall), 1);
-    EXPECT_FALSE (FileOps::existsNoFollow (bundleIn (root.folder, 0))) << "gone from where hosts look";
+    EXPECT_FALSE (FileOps::existsNoFollow (bundleIn (root.folder, vst3Format))) << "gone from where hosts look";
     EXPECT_EQ (runShell (uninstall), 1) << "the hidden remainder is still there";
 
     ASSERT_EQ (runShell ("chattr -R -i " + root.folder.getFullPathName().quoted()), 0);
@@ -666,7 +666,7 @@ TEST (Installer, APartlyFailedUninstallFailsUntilItsRemainderIsGone)
 TEST (Installer, ADanglingLinkAtTheBundlePathIsPresentAndRemovable)
 {
     TemporaryFolder root;
-    const auto bundle = bundleIn (root.folder, 1);
+    const auto bundle = bundleIn (root.folder, clapFormat);
     ASSERT_TRUE (root.folder.getChildFile ("nowhere").createSymbolicLink (bundle, false));
 
     EXPECT_TRUE (isBundlePresent (bundle));
@@ -682,7 +682,7 @@ TEST (Installer, ADanglingLinkAtTheBundlePathIsPresentAndRemovable)
 TEST (Installer, WritesLargeLibrariesWhereDirectWritesAreRefused)
 {
     ZipArchive zip;
-    ASSERT_TRUE (zip.open (archives[0].data, archives[0].size).wasOk());
+    ASSERT_TRUE (zip.open (archives[vst3Format].data, archives[vst3Format].size).wasOk());
     ASSERT_GT (zip.getEntries()[3].size, 1u << 20) << "the VST3 library is large enough to be written directly";
     const auto oneThread = strace + "-e inject=clone3:error=EAGAIN ";
 
@@ -713,7 +713,7 @@ TEST (Installer, WritesLargeLibrariesWhereDirectWritesAreRefused)
         TemporaryFolder root;
         EXPECT_EQ (runShell (oneThread + refusal + "-o /dev/null " + driver + " install 0 " + root.folder.getFullPathName().quoted()), 0)
             << refusal;
-        EXPECT_EQ (snapshot (bundleIn (root.folder, 0)), expectedBundle (0)) << refusal;
+        EXPECT_EQ (snapshot (bundleIn (root.folder, vst3Format)), expectedBundle (vst3Format)) << refusal;
     }
 }
 
@@ -724,7 +724,8 @@ TEST (Installer, APassSurvivesAKillAtEveryMutatingCallOfItsFormats)
     TemporaryFolder home;
     const auto folders = Settings::defaultInstallFolders (home.folder);
     crashAtEveryCall (driver + " pass install " + home.folder.getFullPathName().quoted(), {}, { 0, 1, 2 },
-                      { bundleIn (folders[0], 0), bundleIn (folders[1], 1), bundleIn (folders[2], 2) },
+                      { bundleIn (folders[vst3Format], vst3Format), bundleIn (folders[clapFormat], clapFormat),
+                        bundleIn (folders[lv2Format], lv2Format) },
                       [&]
                       {
                           for (int format = 0; format < numFormats; ++format)
@@ -762,8 +763,8 @@ struct OldLv2Install
     TemporaryFolder folder;
     juce::File bundle = [this]
     {
-        installOldBundle (folder.folder, 2);
-        return bundleIn (folder.folder, 2);
+        installOldBundle (folder.folder, lv2Format);
+        return bundleIn (folder.folder, lv2Format);
     }();
     std::map<juce::String, juce::String> old = snapshot (bundle);
     juce::String install = driver + " install 2 " + folder.folder.getFullPathName().quoted();
@@ -837,7 +838,7 @@ TEST (Installer, AFolderSharedWithOtherUsersHoldsNothingOfTheirsForUs)
     const auto shared = root.folder.getChildFile ("shared");
     ASSERT_TRUE (shared.createDirectory().wasOk());
     ASSERT_EQ (runShell ("chmod 1777 " + shared.getFullPathName().quoted()), 0);
-    const auto bundle = bundleIn (shared, 2);
+    const auto bundle = bundleIn (shared, lv2Format);
 
     // Planted by user 65534: a leftover that looks like a stopped run's.
     const auto planted = shared.getChildFile (".Halcyra.staging-lv2-planted");
@@ -853,7 +854,7 @@ TEST (Installer, AFolderSharedWithOtherUsersHoldsNothingOfTheirsForUs)
     // uninstall, and neither does this user's lock on the folder hold it up.
     TemporaryFolder otherHome;
     ASSERT_EQ (runShell ("chown 65534:65534 " + otherHome.folder.getFullPathName().quoted()), 0);
-    ASSERT_TRUE (Installer::installBundle (bundle, archives[2]).wasOk());
+    ASSERT_TRUE (Installer::installBundle (bundle, archives[lv2Format]).wasOk());
     ASSERT_EQ (runShell ("chown -R 65534:65534 " + bundle.getFullPathName().quoted()), 0) << "the other user's bundle";
     makeLeftover (bundle, false);
     HeldLock ours (shared);
@@ -873,16 +874,16 @@ TEST (Installer, NestedInstallFoldersAreWorkedInOneAfterTheOther)
 {
     TemporaryFolder home;
     auto folders = Settings::defaultInstallFolders (home.folder);
-    folders[1] = bundleIn (folders[0], 0).getChildFile ("clap");
-    folders[2] = folders[0].getChildFile ("lv2");
+    folders[clapFormat] = bundleIn (folders[vst3Format], vst3Format).getChildFile ("clap");
+    folders[lv2Format] = folders[vst3Format].getChildFile ("lv2");
 
     for (int round = 0; round < 5; ++round)
     {
         std::array<bool, numFormats> selected { true, true, true };
         EXPECT_TRUE (Installer::runPass (selected, false, folders, "Halcyra", archives).succeeded()) << "round " << round;
-        EXPECT_EQ (snapshot (bundleIn (folders[1], 1)), expectedBundle (1)) << "round " << round;
-        EXPECT_EQ (snapshot (bundleIn (folders[2], 2)), expectedBundle (2)) << "round " << round;
-        EXPECT_TRUE (bundleIn (folders[0], 0).getChildFile ("Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so").existsAsFile())
+        EXPECT_EQ (snapshot (bundleIn (folders[clapFormat], clapFormat)), expectedBundle (clapFormat)) << "round " << round;
+        EXPECT_EQ (snapshot (bundleIn (folders[lv2Format], lv2Format)), expectedBundle (lv2Format)) << "round " << round;
+        EXPECT_TRUE (bundleIn (folders[vst3Format], vst3Format).getChildFile ("Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so").existsAsFile())
             << "round " << round;
     }
 }

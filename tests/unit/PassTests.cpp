@@ -1,8 +1,8 @@
 // The pass as the page runs it: in the background, each format's outcome with its
 // reason, and a line for each in the install log.
-#include "BackgroundPass.h"
-#include "FileOps.h"
-#include "TestHelpers.h"
+#include "core/BackgroundPass.h"
+#include "core/FileOps.h"
+#include "helpers/TestHelpers.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -96,7 +96,7 @@ TEST (Pass, EachFailureSaysWhichFormatWhereAndWhy)
     ASSERT_EQ (runShell ("chattr +i " + clap.getFullPathName().quoted()), 0);
 
     auto request = requestFor (home.folder, { true, true, true });
-    request.installFolders[0] = juce::File();
+    request.installFolders[vst3Format] = juce::File();
     request.folderProblems[0] = Settings::whyRefused ("Music/plugins");
     const auto outcome = runInBackground (request);
 
@@ -287,10 +287,10 @@ TEST (Pass, TwoCopiesRotatingTheLogKeepItsHistory)
     const auto trace = root.folder.getChildFile ("held.trace");
 
     juce::ChildProcess held;
-    ASSERT_TRUE (held.start (
-        juce::StringArray { "sh", "-c",
-                            "ASAN_OPTIONS=detect_leaks=0 strace -qq -e trace=rename -e inject=rename:delay_enter=3000000 -o "
-                                + trace.getFullPathName().quoted() + " " + driver + " log " + log.getFullPathName().quoted() }));
+    ASSERT_TRUE (held.start (juce::StringArray { "sh", "-c",
+                                                 strace + "-e trace=rename -e inject=rename:delay_enter=3000000 -o "
+                                                     + trace.getFullPathName().quoted() + " " + driver + " log "
+                                                     + log.getFullPathName().quoted() }));
     ASSERT_TRUE (waitUntil ([&trace] { return trace.loadFileAsString().contains ("rename("); })) << "held at its move";
     EXPECT_EQ (runShell (driver + " log " + log.getFullPathName().quoted()), 0);
     ASSERT_TRUE (held.waitForProcessToFinish (60000));

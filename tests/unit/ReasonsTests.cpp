@@ -1,7 +1,7 @@
 // What the window says about a failure: a short cause first, then the place as the
 // user knows it, the usual remedy, and the whole story for the details panel.
-#include "Reasons.h"
-#include "TestHelpers.h"
+#include "core/Reasons.h"
+#include "helpers/TestHelpers.h"
 
 #include <cerrno>
 

@@ -2,10 +2,10 @@
 // file is inflated in chunks on several workers and written as each is ready; the
 // whole file is still checked, a chunk that lies is refused, and a kill while
 // chunks are in flight leaves the old bundle or the new one, never a mix.
-#include "FileOps.h"
-#include "Installer.h"
-#include "TestHelpers.h"
-#include "ZipArchive.h"
+#include "core/FileOps.h"
+#include "core/Installer.h"
+#include "core/ZipArchive.h"
+#include "helpers/BundleHelpers.h"
 
 #include <set>
 
@@ -56,10 +56,6 @@ struct LargeBundle
     }
 };
 
-bool sameTree (const juce::File& a, const juce::File& b)
-{
-    return runShell ("diff -r " + a.getFullPathName().quoted() + " " + b.getFullPathName().quoted()) == 0;
-}
 } // namespace
 
 // The payload archives: standard zip files other tools read, whose large files are
@@ -74,7 +70,7 @@ TEST (Stream, ThePayloadArchivesCarryRestartPointsOtherReadersSkip)
     }
 
     ZipArchive zip;
-    const auto archive = Installer::embeddedArchives()[0];
+    const auto archive = Installer::embeddedArchives()[vst3Format];
     ASSERT_TRUE (zip.open (archive.data, archive.size).wasOk());
     const auto& library = zip.getEntries()[3];
     ASSERT_GT (library.size, (uint32_t) OM_RESTART_BYTES) << "the VST3 library is large enough to have a restart point";

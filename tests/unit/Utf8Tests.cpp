@@ -1,6 +1,6 @@
-#include "Settings.h"
-#include "TestHelpers.h"
-#include "Utf8.h"
+#include "core/Settings.h"
+#include "core/Utf8.h"
+#include "helpers/TestHelpers.h"
 
 #include <string>
 

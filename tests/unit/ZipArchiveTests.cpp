@@ -1,7 +1,7 @@
 // The archive reader against archives the payload build would never make, written
 // byte by byte here so each one differs from a sound archive in one way only.
-#include "TestHelpers.h"
-#include "ZipArchive.h"
+#include "core/ZipArchive.h"
+#include "helpers/TestHelpers.h"
 
 #include <libdeflate.h>
 

@@ -1,9 +1,10 @@
 // The real executable in a real X window: started, looked at, clicked and closed
 // as a user would, with xdotool driving the pointer and keyboard.
-#include "Palette.h"
-#include "RenderHelpers.h"
+#include "helpers/BundleHelpers.h"
+#include "helpers/RenderHelpers.h"
+#include "look/Palette.h"
 
-#include "WindowManager.h"
+#include "helpers/WindowManager.h"
 
 #include <X11/Xutil.h>
 
@@ -416,14 +417,8 @@ TEST (Window, UsableFromTheKeyboardAlone)
 namespace
 {
 // Every fsync of the installer held for 0.3 s: a pass on a slow disk.
-const juce::String slowDisk =
-    "env ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=300000";
-
-// Whether a bundle holds exactly what the build staged for the archive.
-bool sameTree (const juce::File& installed, const juce::File& staged)
-{
-    return runShell ("diff -r " + installed.getFullPathName().quoted() + " " + staged.getFullPathName().quoted()) == 0;
-}
+// (env: the launcher follows the shell's exec, which takes no assignments.)
+const juce::String slowDisk = "env " + strace + "-o /dev/null -e trace=fsync -e inject=fsync:delay_enter=300000";
 
 // The INSTALL tile, and its caption below it.
 const juce::Rectangle<int> installTile { 516, 441, 60, 60 }, installCaption { 500, 501, 92, 22 };
@@ -449,8 +444,8 @@ TEST (Window, StartsWithoutOpeningTheSystemsFonts)
         juce::File (OM_RESOURCES_DIR).getChildFile ("SourceSansPro-Regular.ttf").copyFileTo (fonts.folder.getChildFile ("system.ttf")));
     const auto trace = fonts.folder.getChildFile ("opened.txt");
 
-    RunningInstaller app ("env ASAN_OPTIONS=detect_leaks=0 JUCE_FONT_PATH=" + fonts.folder.getFullPathName().quoted()
-                          + " strace -f -qq -e trace=open,openat -o " + trace.getFullPathName().quoted());
+    RunningInstaller app ("env JUCE_FONT_PATH=" + fonts.folder.getFullPathName().quoted() + " " + strace + "-e trace=open,openat -o "
+                          + trace.getFullPathName().quoted());
     ASSERT_NE (app.window, 0u);
     app.x.requestClose (app.window);
     ASSERT_TRUE (app.process.waitForProcessToFinish (30000));

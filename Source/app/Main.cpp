@@ -1,0 +1,117 @@
+#include "app/DisplayCheck.h"
+#include "app/XEventQueueWatch.h"
+#include "core/HomeCheck.h"
+#include "page/MainComponent.h"
+#include "product/ProjectInfo.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+class om_installerApplication : public juce::JUCEApplication
+{
+public:
+    om_installerApplication() = default;
+    ~om_installerApplication() override = default;
+
+    const juce::String getApplicationName() override { return ProjectInfo::projectName; }
+    const juce::String getApplicationVersion() override { return ProjectInfo::versionString; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String&) override
+    {
+        // Without a display the framework cannot make a window: say why and end, writing nothing.
+        if (const auto trouble = displayTrouble(); trouble != DisplayTrouble::none)
+        {
+            std::fputs (messageFor (trouble), stderr);
+            setApplicationReturnValue (1);
+            quit();
+            return;
+        }
+
+        mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    }
+    void shutdown() override { mainWindow = nullptr; }
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override { quit(); }
+
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& name)
+            : DocumentWindow (name,
+                              juce::Desktop::getInstance().getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                              DocumentWindow::allButtons, false)
+        {
+            setUsingNativeTitleBar (true);
+            setContentOwned (new MainComponent(), true);
+            setResizable (true, true);
+            getConstrainer()->setFixedAspectRatio (1.0);
+            centreWithSize (getWidth(), getHeight());
+
+            // On the desktop only once it is set up: the framework would otherwise show
+            // an empty 128 x 128 window in the screen's corner while the page is built,
+            // and replace it when the window becomes resizable.
+            addToDesktop();
+
+            // The keys go to the page, which moves the focus through its controls.
+            setWantsKeyboardFocus (false);
+            setVisible (true);
+            getContentComponent()->grabKeyboardFocus();
+        }
+
+        ~MainWindow() override = default;
+
+        void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+        // The framework hands a resize made through the native frame straight to the
+        // window, past the constrainer; apply it here so the page stays square.
+        void resized() override
+        {
+            DocumentWindow::resized();
+
+            if (isOnDesktop() && getWidth() != getHeight())
+                getConstrainer()->checkComponentBounds (this);
+        }
+
+    private:
+        XEventQueueWatch eventQueueWatch { *this };
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
+};
+
+juce::JUCEApplicationBase* juce_CreateApplication();
+juce::JUCEApplicationBase* juce_CreateApplication() { return new om_installerApplication(); }
+
+int main (int argc, char* argv[])
+{
+    treatAnEmptyHomeAsUnset();
+
+    if (isRootInAnotherUsersHome())
+    {
+        std::fputs (rootInAnotherHomeMessage, stderr);
+        return 1;
+    }
+
+    // Plain sudo gives root its own home: the plug-ins would go to root's folders,
+    // where the user's hosts never look.
+    if (const auto user = rootStartedForUser(); ! user.empty())
+    {
+        std::fprintf (stderr,
+                      "om_installer installs for one user: run it without sudo, as %s "
+                      "(to install for every account: sudo om_installer-cli install --system)\n",
+                      user.c_str());
+        return 1;
+    }
+
+    // The page draws only with the typefaces it carries. The framework opens every
+    // font file of the system (hundreds on a desktop) when the first typeface is
+    // made, unless this names the folders to look in: name one that holds none.
+    ::setenv ("JUCE_FONT_PATH", "/nonexistent", 1);
+
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
+}
