@@ -330,6 +330,82 @@ namespace
         const juce::File realA (FileOps::realPath (a)), realB (FileOps::realPath (b));
         return realA == realB || realA.isAChildOf (realB) || realB.isAChildOf (realA);
     }
+
+    using Group = std::vector<size_t>; // indexes into the pass's formats, in format order
+
+    // The selected formats, each joined (with whatever joined before) to every group
+    // whose folders overlap its own, so that overlapping folders are worked in by one
+    // thread. Clears the selection it takes.
+    std::vector<Group> groupSelected (std::array<bool, numFormats>& selected, const Settings::InstallFolders& installFolders,
+                                      const juce::String& productName, std::vector<FormatOutcome>& formats)
+    {
+        std::vector<Group> groups;
+
+        for (int format = 0; format < numFormats; ++format)
+        {
+            if (! std::exchange (selected[(size_t) format], false))
+                continue;
+
+            const auto bundle = bundlePathFor (installFolders[(size_t) format], productName, format);
+            Group group { formats.size() };
+            formats.push_back ({ format, bundle, FileOps::Result::ok() });
+
+            const auto overlapsThis = [&] (size_t i)
+            {
+                const auto& otherBundle = formats[i].bundlePath;
+                return bundle != juce::File() && otherBundle != juce::File()
+                    && overlap (otherBundle.getParentDirectory(), bundle.getParentDirectory());
+            };
+
+            for (auto other = groups.begin(); other != groups.end();)
+            {
+                if (std::any_of (other->begin(), other->end(), overlapsThis))
+                {
+                    group.insert (group.end(), other->begin(), other->end());
+                    other = groups.erase (other);
+                }
+                else
+                    ++other;
+            }
+
+            std::sort (group.begin(), group.end());
+            groups.push_back (std::move (group));
+        }
+
+        return groups;
+    }
+
+    // Runs work (i) for each group, the first here and the others on threads of their
+    // own. Where the system refuses another thread (a limit on processes), this one
+    // does that group's work too.
+    void runEach (size_t numGroups, const std::function<void (size_t)>& work)
+    {
+        std::vector<std::thread> workers;
+        std::vector<size_t> here;
+
+        for (size_t i = 0; i < numGroups; ++i)
+        {
+            if (i > 0)
+            {
+                try
+                {
+                    workers.emplace_back (work, i);
+                    continue;
+                }
+                catch (const std::system_error&)
+                {
+                }
+            }
+
+            here.push_back (i);
+        }
+
+        for (const auto i : here)
+            work (i);
+
+        for (auto& worker : workers)
+            worker.join();
+    }
 } // namespace
 
 PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
@@ -337,100 +413,39 @@ PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode,
                      const FormatDone& formatDone, const juce::File& madeWithin)
 {
     PassOutcome outcome;
-    std::vector<std::vector<size_t>> groups; // indexes into outcome.formats, in format order
-
-    for (int format = 0; format < numFormats; ++format)
-    {
-        if (! std::exchange (selected[(size_t) format], false))
-            continue;
-
-        const auto bundle = bundlePathFor (installFolders[(size_t) format], productName, format);
-        const auto index = outcome.formats.size();
-        outcome.formats.push_back ({ format, bundle, FileOps::Result::ok() });
-
-        // Joins (and joins together) every group whose folders overlap its own.
-        std::vector<size_t> group { index };
-
-        for (auto other = groups.begin(); other != groups.end();)
-        {
-            const auto overlaps = bundle != juce::File()
-                && std::any_of (other->begin(), other->end(),
-                                [&] (size_t i)
-                                {
-                                    const auto& otherBundle = outcome.formats[i].bundlePath;
-                                    return otherBundle != juce::File()
-                                        && overlap (otherBundle.getParentDirectory(), bundle.getParentDirectory());
-                                });
-
-            if (overlaps)
-            {
-                group.insert (group.end(), other->begin(), other->end());
-                other = groups.erase (other);
-            }
-            else
-                ++other;
-        }
-
-        std::sort (group.begin(), group.end());
-        groups.push_back (std::move (group));
-    }
+    const auto groups = groupSelected (selected, installFolders, productName, outcome.formats);
 
     // One set of workers for every format's files.
     Unpacker unpacker (uninstallMode ? 0 : Unpacker::workersForThisMachine());
 
     // A group waits once for the locks of all its folders; if it cannot have them,
     // its formats fail together, untouched.
-    auto process = [&] (const std::vector<size_t>& group)
-    {
-        std::vector<juce::File> folders;
+    runEach (groups.size(),
+             [&] (size_t groupIndex)
+             {
+                 const auto& group = groups[groupIndex];
+                 std::vector<juce::File> folders;
 
-        for (const auto index : group)
-            folders.push_back (outcome.formats[index].bundlePath.getParentDirectory());
+                 for (const auto index : group)
+                     folders.push_back (outcome.formats[index].bundlePath.getParentDirectory());
 
-        const InstallLocks::Held lock (folders, waiting);
+                 const InstallLocks::Held lock (folders, waiting);
 
-        for (const auto index : group)
-        {
-            auto& format = outcome.formats[index];
+                 for (const auto index : group)
+                 {
+                     auto& format = outcome.formats[index];
 
-            if (lock.result.failed())
-                format.result = lock.result;
-            else
-                format.result = uninstallMode ? uninstall (format.bundlePath)
-                                              : install (format.bundlePath, archives[(size_t) format.format], unpacker, madeWithin);
+                     if (lock.result.failed())
+                         format.result = lock.result;
+                     else
+                         format.result = uninstallMode
+                             ? uninstall (format.bundlePath)
+                             : install (format.bundlePath, archives[(size_t) format.format], unpacker, madeWithin);
 
-            if (formatDone)
-                formatDone (format);
-        }
-    };
-
-    // Where the system refuses another thread (a limit on processes), this one does
-    // that group's work too.
-    std::vector<std::thread> workers;
-    std::vector<size_t> here;
-
-    for (size_t i = 0; i < groups.size(); ++i)
-    {
-        if (i > 0)
-        {
-            try
-            {
-                workers.emplace_back (process, std::cref (groups[i]));
-                continue;
-            }
-            catch (const std::system_error&)
-            {
-            }
-        }
-
-        here.push_back (i);
-    }
-
-    for (const auto i : here)
-        process (groups[i]);
-
-    for (auto& worker : workers)
-        worker.join();
+                     if (formatDone)
+                         formatDone (format);
+                 }
+             });
 
     return outcome;
 }

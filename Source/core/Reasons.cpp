@@ -136,6 +136,55 @@ juce::String shownPath (const juce::File& path, const juce::File& home, int maxL
     return first < last ? candidate (first, last) : shown;
 }
 
+namespace
+{
+    // Permission refused: the old bundle in the way (in a sticky folder, or someone
+    // else's), or a folder the user may not write in.
+    Told tellRefused (const FileOps::Result& result, const juce::File& bundle, const juce::File& place, bool uninstallMode,
+                      const juce::File& home, const std::function<juce::String (const juce::File&)>& shown, const juce::String& again)
+    {
+        const auto folder = bundle.getParentDirectory();
+        const auto denied = result.getError() == EACCES ? juce::String ("no permission to ") : juce::String ("not allowed to ");
+
+        const bool bundleInTheWay = FileOps::existsNoFollow (bundle) && (place == bundle || place.isAChildOf (bundle) || place == folder);
+
+        if (bundleInTheWay && stickyKeepsOut (folder, bundle))
+        {
+            const auto owner = foreignOwner (bundle);
+            return { shown (bundle) + " belongs to " + owner + ": in a shared folder with the sticky bit only its owner may "
+                         + (uninstallMode ? "remove" : "replace") + " it",
+                     (owner == "root" ? juce::String ("To remove it: ") : owner + " can remove it, or root: ") + "sudo rm -rf "
+                         + quotedForShell (bundle.getFullPathName()) + again };
+        }
+
+        // Making, moving or removing the bundle needs the folder's write permission.
+        const bool folderRefuses = (place == folder || place == bundle) && permissionsRefuse (folder);
+
+        // What stands in the way: the old bundle, when it is there and the trouble lies in it.
+        if (bundleInTheWay && ! folderRefuses)
+        {
+            const auto owner = foreignOwner (bundle);
+            Told told { denied + (uninstallMode ? "remove " : "replace ") + shown (bundle) + ownedBy (owner), {} };
+
+            if (owner.isNotEmpty())
+                told.remedy = "It was put there as " + owner + (owner == "root" ? " (with sudo)" : "") + ". To remove it: sudo rm -rf "
+                    + quotedForShell (bundle.getFullPathName()) + again;
+
+            return told;
+        }
+
+        const auto where = folderRefuses ? folder : place.isDirectory() ? place : place.getParentDirectory();
+        const auto owner = foreignOwner (where);
+        Told told { denied + "write in " + shown (where) + ownedBy (owner), {} };
+
+        // The user's own folder, only without write permission: the user can give it back.
+        if (owner.isEmpty() && ::geteuid() != 0 && (statusOf (where).st_mode & S_IWUSR) == 0)
+            told.remedy = "To allow it: chmod u+w " + typedPath (where, home) + again;
+
+        return told;
+    }
+} // namespace
+
 Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const juce::File& home, int maxPathLength)
 {
     const auto& result = outcome.result;
@@ -153,48 +202,7 @@ Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const ju
     switch (result.getError())
     {
         case EACCES:
-        case EPERM:
-        {
-            const auto denied = result.getError() == EACCES ? juce::String ("no permission to ") : juce::String ("not allowed to ");
-
-            const bool bundleInTheWay =
-                FileOps::existsNoFollow (bundle) && (place == bundle || place.isAChildOf (bundle) || place == folder);
-
-            if (bundleInTheWay && stickyKeepsOut (folder, bundle))
-            {
-                const auto owner = foreignOwner (bundle);
-                return { shown (bundle) + " belongs to " + owner + ": in a shared folder with the sticky bit only its owner may "
-                             + (uninstallMode ? "remove" : "replace") + " it",
-                         (owner == "root" ? juce::String ("To remove it: ") : owner + " can remove it, or root: ") + "sudo rm -rf "
-                             + quotedForShell (bundle.getFullPathName()) + again };
-            }
-
-            // Making, moving or removing the bundle needs the folder's write permission.
-            const bool folderRefuses = (place == folder || place == bundle) && permissionsRefuse (folder);
-
-            // What stands in the way: the old bundle, when it is there and the trouble lies in it.
-            if (bundleInTheWay && ! folderRefuses)
-            {
-                const auto owner = foreignOwner (bundle);
-                Told told { denied + (uninstallMode ? "remove " : "replace ") + shown (bundle) + ownedBy (owner), {} };
-
-                if (owner.isNotEmpty())
-                    told.remedy = "It was put there as " + owner + (owner == "root" ? " (with sudo)" : "") + ". To remove it: sudo rm -rf "
-                        + quotedForShell (bundle.getFullPathName()) + again;
-
-                return told;
-            }
-
-            const auto where = folderRefuses ? folder : place.isDirectory() ? place : place.getParentDirectory();
-            const auto owner = foreignOwner (where);
-            Told told { denied + "write in " + shown (where) + ownedBy (owner), {} };
-
-            // The user's own folder, only without write permission: the user can give it back.
-            if (owner.isEmpty() && ::geteuid() != 0 && (statusOf (where).st_mode & S_IWUSR) == 0)
-                told.remedy = "To allow it: chmod u+w " + typedPath (where, home) + again;
-
-            return told;
-        }
+        case EPERM: return tellRefused (result, bundle, place, uninstallMode, home, shown, again);
 
         case ENOSPC: return { "disk full in " + shown (folder), "Free some space on that disk" + again };
 
