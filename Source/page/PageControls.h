@@ -56,8 +56,8 @@ inline constexpr Control all[] {
       "",
       { 86.0f, 73.5f, 10.0f, 10.0f },
       Click::install },
-    { "DETAILS", "Details", nullptr, "Details of the last trouble", { 4.0f, 90.0f, 92.0f, 3.0f }, Click::openDetails }, // over the help
-                                                                                                                        // line
+    // Over the help line.
+    { "DETAILS", "Details", nullptr, "Details of the last trouble", { 4.0f, 90.0f, 92.0f, 3.0f }, Click::openDetails },
 };
 
 // The control of that name; null for none.
