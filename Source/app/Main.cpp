@@ -1,7 +1,9 @@
+#include "app/DesktopHints.h"
 #include "app/DisplayCheck.h"
+#include "app/SquareKeeper.h"
 #include "app/XEventQueueWatch.h"
 #include "core/HomeCheck.h"
-#include "page/MainComponent.h"
+#include "page/PageFrame.h"
 #include "product/ProjectInfo.h"
 
 #include <cstdio>
@@ -28,6 +30,7 @@ public:
             return;
         }
 
+        followDesktopScale();
         mainWindow = std::make_unique<MainWindow> (getApplicationName());
     }
     void shutdown() override { mainWindow = nullptr; }
@@ -43,7 +46,7 @@ public:
                               DocumentWindow::allButtons, false)
         {
             setUsingNativeTitleBar (true);
-            setContentOwned (new MainComponent(), true);
+            setContentOwned (new PageFrame(), true);
             setResizable (true, true);
             getConstrainer()->setFixedAspectRatio (1.0);
             centreWithSize (getWidth(), getHeight());
@@ -52,28 +55,26 @@ public:
             // an empty 128 x 128 window in the screen's corner while the page is built,
             // and replace it when the window becomes resizable.
             addToDesktop();
+            askToFloat (*this);
 
             // The keys go to the page, which moves the focus through its controls.
             setWantsKeyboardFocus (false);
             setVisible (true);
-            getContentComponent()->grabKeyboardFocus();
+            static_cast<PageFrame*> (getContentComponent())->page.grabKeyboardFocus();
         }
 
         ~MainWindow() override = default;
 
         void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
 
-        // The framework hands a resize made through the native frame straight to the
-        // window, past the constrainer; apply it here so the page stays square.
         void resized() override
         {
             DocumentWindow::resized();
-
-            if (isOnDesktop() && getWidth() != getHeight())
-                getConstrainer()->checkComponentBounds (this);
+            squareKeeper.windowResized();
         }
 
     private:
+        SquareKeeper squareKeeper { *this };
         XEventQueueWatch eventQueueWatch { *this };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

@@ -277,7 +277,7 @@ void MainComponent::passFinished (const Installer::PassOutcome& outcome)
     layOver (*successPanel);
 
     // The proxy fades a picture of the box and takes no clicks, so the page stays usable.
-    juce::Desktop::getInstance().getAnimator().animateComponent (successPanel.get(), getBounds(), 0.0f, 3000, true, 0.0, 0.0);
+    juce::Desktop::getInstance().getAnimator().animateComponent (successPanel.get(), getLocalBounds(), 0.0f, 3000, true, 0.0, 0.0);
 }
 
 void MainComponent::buttonStateChanged (juce::Button* button)

@@ -144,7 +144,7 @@ private:
     void layOver (Panel& panel)
     {
         panel.scale = scale;
-        panel.setBounds (getBounds());
+        panel.setBounds (getLocalBounds());
         panel.setAlwaysOnTop (true);
     }
 

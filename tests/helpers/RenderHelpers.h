@@ -56,6 +56,26 @@ inline int countColour (const juce::Image& image, juce::Rectangle<int> area, juc
     return count;
 }
 
+// Two pictures of one page alike, as drawn by another X server, compositor or
+// machine: the same size, and at most 0.1 % of the pixels differ by more than 8
+// levels in a colour channel.
+inline ::testing::AssertionResult looksAlike (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || a.getBounds() != b.getBounds())
+        return ::testing::AssertionFailure() << "sizes differ: " << a.getBounds().toString() << " and " << b.getBounds().toString();
+
+    int far = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            far += sameColour (a.getPixelAt (x, y), b.getPixelAt (x, y), 8) ? 0 : 1;
+
+    if (far * 1000 > a.getWidth() * a.getHeight())
+        return ::testing::AssertionFailure() << far << " of " << a.getWidth() * a.getHeight() << " pixels differ by more than 8 levels";
+
+    return ::testing::AssertionSuccess();
+}
+
 // A component's child button with the given component name, or null.
 inline juce::Button* childButton (juce::Component& parent, const juce::String& name)
 {
