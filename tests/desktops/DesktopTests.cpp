@@ -11,7 +11,7 @@ namespace
 {
 using Kind = DesktopSession::Kind;
 
-juce::String nameOf (Kind kind) { return kind == Kind::i3 ? "i3" : "sway"; }
+juce::String nameOf (Kind kind) { return kind == Kind::i3 ? "i3" : kind == Kind::weston ? "weston" : "sway"; }
 
 // The installer started in the session as its desktop starts a program: as the
 // session's user, with its home, its runtime folder and its displays.
@@ -28,7 +28,7 @@ struct InstallerInSession
             {
                 window = session.windowNamed ("om_installer");
                 bounds = session.boundsOf (window);
-                const auto shot = session.capture (bounds.withHeight (1));
+                const auto shot = session.capture (bounds.withHeight (1), window);
                 return window.isNotEmpty() && shot.isValid() && sameColour (shot.getPixelAt (shot.getWidth() / 2, 0), colorHighlight2);
             },
             60000))
@@ -50,7 +50,7 @@ struct InstallerInSession
             {
                 bounds = session.boundsOf (window);
                 const auto page = PageFrame::pageArea (bounds.withZeroOrigin());
-                const auto shot = session.capture (bounds);
+                const auto shot = session.capture (bounds, window);
                 return bounds.withZeroOrigin() == size && shot.isValid()
                     && sameColour (shot.getPixelAt (page.getCentreX(), page.getY()), colorHighlight2)
                     && sameColour (shot.getPixelAt (page.getRight() - 2, page.getBottom() - 2), colorDark1);
@@ -70,9 +70,9 @@ struct InstallerInSession
     // line or the tile changes; SELECT ALL changes only when pressed).
     void point (float x, float y)
     {
-        const auto before = session.capture (bounds);
+        const auto before = session.capture (bounds, window);
         session.pointAt (onPage (x, y));
-        waitUntil ([&] { return ! looksAlike (session.capture (bounds), before); }, 3000);
+        waitUntil ([&] { return ! looksAlike (session.capture (bounds, window), before); }, 3000);
     }
 
     void click (float x, float y)
@@ -83,7 +83,7 @@ struct InstallerInSession
 
     bool showsColour (juce::Point<int> onOutput, juce::Colour colour) const
     {
-        const auto shot = session.capture (bounds);
+        const auto shot = session.capture (bounds, window);
         const auto at = onOutput - bounds.getPosition();
         return shot.isValid() && sameColour (shot.getPixelAt (at.x, at.y), colour);
     }
@@ -119,6 +119,33 @@ juce::Image pageAsDrawn (juce::Rectangle<int> size, float scale = 1.0f)
     frame.setSize (size.getWidth(), size.getHeight());
     return frame.createComponentSnapshot (frame.getLocalBounds(), true, scale);
 }
+// The first page of the window under this test's own X server (Xvfb, no manager),
+// with the pointer away from it.
+juce::Image firstPageUnderX()
+{
+    TemporaryHome home;
+    juce::ChildProcess process;
+    EXPECT_TRUE (process.start (juce::String (OM_INSTALLER_EXE).quoted(), 0));
+    const juce::String display (std::getenv ("DISPLAY"));
+    juce::String window;
+    juce::Rectangle<int> bounds;
+    runShell ("xdotool mousemove 0 0");
+    EXPECT_TRUE (waitUntil (
+        [&]
+        {
+            runShell ("xdotool search --onlyvisible --name '^om_installer$'", &window);
+            window = window.trim();
+            juce::String out;
+            runShell ("xwininfo -id " + window, &out);
+            const auto value = [&] (const char* name) { return out.fromFirstOccurrenceOf (name, false, false).trim().getIntValue(); };
+            bounds = { value ("Absolute upper-left X:"), value ("Absolute upper-left Y:"), value ("Width:"), value ("Height:") };
+            return ! bounds.isEmpty() && looksAlike (DesktopSession::captureScreen (display, bounds), pageAsDrawn ({ 600, 600 }));
+        },
+        60000));
+    const auto picture = DesktopSession::captureScreen (display, bounds);
+    process.kill();
+    return picture;
+}
 } // namespace
 
 // A tiling manager floats the window at its own size (it asks as dialogs do), and
@@ -142,7 +169,7 @@ TEST (Desktops, TilingManagersShowTheWholePage)
         session.pointAt ({ 0, 0 });
 
         // What the compositor shows is the whole page, as the frame draws it at that size.
-        const auto shot = session.capture (app.bounds);
+        const auto shot = session.capture (app.bounds, app.window);
         saveArtefact (shot, nameOf (kind) + "-tiled");
         EXPECT_TRUE (looksAlike (shot, pageAsDrawn (tile)));
 
@@ -156,15 +183,16 @@ TEST (Desktops, AWaylandSessionRunsTheWindowThroughXWayland)
 {
     DesktopSession session (Kind::sway);
     ASSERT_TRUE (session.waylandDisplay.isNotEmpty() && session.display.isNotEmpty());
+    const auto underX = firstPageUnderX();
     InstallerInSession app (session);
     ASSERT_TRUE (app.window.isNotEmpty());
     EXPECT_EQ (app.bounds.withZeroOrigin(), juce::Rectangle<int> (600, 600));
 
     session.pointAt ({ 0, 0 });
-    EXPECT_TRUE (waitUntil ([&] { return looksAlike (session.capture (app.bounds), pageAsDrawn ({ 600, 600 })); }));
-    const auto first = session.capture (app.bounds);
+    EXPECT_TRUE (waitUntil ([&] { return looksAlike (session.capture (app.bounds, app.window), pageAsDrawn ({ 600, 600 })); }));
+    const auto first = session.capture (app.bounds, app.window);
     saveArtefact (first, "wayland-first-state");
-    EXPECT_TRUE (looksAlike (first, pageAsDrawn ({ 600, 600 })));
+    EXPECT_TRUE (looksAlike (first, underX)) << "as under Xvfb";
 
     // Tab marks the first format, Space selects it, as under X.
     ASSERT_TRUE (session.tell ("[title=\"^om_installer$\"] focus"));
@@ -181,7 +209,7 @@ TEST (Desktops, AWaylandSessionRunsTheWindowThroughXWayland)
     EXPECT_TRUE (waitUntil ([&] { return app.showsColour (selection, colorHighlight3); })) << "Escape did not close the licence";
 
     app.installAllWithTheMouse();
-    saveArtefact (session.capture (app.bounds), "wayland-installed");
+    saveArtefact (session.capture (app.bounds, app.window), "wayland-installed");
 
     ASSERT_TRUE (session.tell ("[title=\"^om_installer$\"] kill"));
     EXPECT_TRUE (app.process.waitForProcessToFinish (30000)) << "closing did not end the process";
@@ -199,7 +227,7 @@ TEST (Desktops, TheDesktopsScaleIsFollowed)
     EXPECT_EQ (app.bounds.withZeroOrigin(), juce::Rectangle<int> (1200, 1200));
 
     session.pointAt ({ 0, 0 });
-    const auto shot = session.capture (app.bounds);
+    const auto shot = session.capture (app.bounds, app.window);
     saveArtefact (shot, "wayland-at-192-dpi");
     EXPECT_TRUE (looksAlike (shot, pageAsDrawn ({ 600, 600 }, 2.0f)));
 
@@ -224,4 +252,21 @@ TEST (Desktops, AWaylandSessionWithoutXWaylandIsTold)
     EXPECT_TRUE (said.contains ("enable XWayland") && said.contains ("om_installer-cli")) << said;
     EXPECT_EQ (said.trim().indexOfChar ('\n'), -1) << "one line";
     EXPECT_EQ (listTree (session.home), before) << "nothing written";
+}
+
+// A floating Wayland compositor (weston, with XWayland) maps the window at its own
+// size, as it looks under X. Only seen there: its XWayland (22.1) falls at xdotool's
+// first pointer move, and its headless back end gives no window the keyboard; the
+// pointer and keys are tried under sway.
+TEST (Desktops, AFloatingWaylandCompositorMapsTheWindowAtItsSize)
+{
+    DesktopSession session (Kind::weston);
+    ASSERT_TRUE (session.display.isNotEmpty());
+    InstallerInSession app (session);
+    ASSERT_TRUE (app.window.isNotEmpty());
+    EXPECT_EQ (app.bounds.withZeroOrigin(), juce::Rectangle<int> (600, 600));
+
+    const auto first = session.capture (app.bounds, app.window);
+    saveArtefact (first, "weston-first-state");
+    EXPECT_TRUE (looksAlike (first, firstPageUnderX())) << "as under Xvfb";
 }

@@ -8,9 +8,10 @@
 #include <csignal>
 #include <sys/stat.h>
 
-// A plain user's desktop session with a tiling manager, from Debian's packages:
-// sway on its headless back end (a Wayland session, with XWayland for X11 programs
-// or without it), or i3 on an X server of its own. Everything in it runs as one
+// A plain user's desktop session, from Debian's packages: sway, a tiling Wayland
+// compositor, on its headless back end (with XWayland for X11 programs or without
+// it); weston, a floating one, likewise; or i3, a tiling X11 manager, on an X
+// server of its own. Everything in it runs as one
 // plain user, nobody: sway refuses root, and XWayland serves only the X clients of
 // the user it runs for. Its one output is 1920 x 1440 pixels.
 struct DesktopSession
@@ -19,6 +20,7 @@ struct DesktopSession
     {
         sway,
         swayWithoutXWayland,
+        weston, // floating, with XWayland; to be looked at only (see its test)
         i3
     };
 
@@ -38,6 +40,8 @@ struct DesktopSession
 
         if (kind == Kind::i3)
             startI3();
+        else if (kind == Kind::weston)
+            startWeston();
         else
             startSway();
 
@@ -132,30 +136,40 @@ struct DesktopSession
         return { value ("Absolute upper-left X:"), value ("Absolute upper-left Y:"), value ("Width:"), value ("Height:") };
     }
 
-    // What the output shows in an area: grim asks the compositor under Wayland; the
-    // X server holds the picture under i3.
-    juce::Image capture (juce::Rectangle<int> area) const
+    // What the output shows in an area: grim asks sway; the X server holds the
+    // picture under i3; weston's is the window's own (its area is the window's).
+    juce::Image capture (juce::Rectangle<int> area, const juce::String& window = {}) const
     {
         if (area.isEmpty())
             return {};
 
-        if (kind != Kind::i3)
+        const auto shot = home.getChildFile ("shot");
+        shot.deleteFile();
+
+        if (kind == Kind::i3)
+            return captureScreen (display, area);
+
+        if (kind == Kind::weston)
         {
-            const auto shot = home.getChildFile ("shot.png");
-            shot.deleteFile();
-            run ("grim -g '" + juce::String (area.getX()) + "," + juce::String (area.getY()) + " " + juce::String (area.getWidth()) + "x"
-                 + juce::String (area.getHeight()) + "' " + shot.getFullPathName().quoted());
-            return juce::ImageFileFormat::loadFrom (shot);
+            run ("xwd -silent -id " + window + " >" + shot.getFullPathName().quoted());
+            return readXwd (shot);
         }
 
-        auto* x = XOpenDisplay (display.toRawUTF8());
+        run ("grim -g '" + juce::String (area.getX()) + "," + juce::String (area.getY()) + " " + juce::String (area.getWidth()) + "x"
+             + juce::String (area.getHeight()) + "' " + shot.getFullPathName().quoted());
+        return juce::ImageFileFormat::loadFrom (shot);
+    }
+
+    // An area of an X server's screen, read by this process.
+    static juce::Image captureScreen (const juce::String& xDisplay, juce::Rectangle<int> area)
+    {
+        auto* x = XOpenDisplay (xDisplay.toRawUTF8());
 
         if (x == nullptr)
             return {};
 
         // A window that moves while it is looked at is not a reason to stop.
         XSetErrorHandler ([] (::Display*, XErrorEvent*) { return 0; });
-
         juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
 
         if (auto* pixels = XGetImage (x, DefaultRootWindow (x), area.getX(), area.getY(), (unsigned) area.getWidth(),
@@ -169,6 +183,35 @@ struct DesktopSession
         }
 
         XCloseDisplay (x);
+        return image;
+    }
+
+    // An xwd dump of 32 bits a pixel, as xwd writes a true-colour window.
+    static juce::Image readXwd (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+
+        if (! file.loadFileAsData (data) || data.getSize() < 100)
+            return {};
+
+        const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+        const auto field = [bytes] (int index) { return (int) juce::ByteOrder::bigEndianInt (bytes + index * 4); };
+        const int headerSize = field (0), width = field (4), height = field (5), lsbFirst = field (7) == 0, bitsPerPixel = field (11),
+                  lineBytes = field (12), colours = field (19);
+        const auto start = (size_t) headerSize + (size_t) colours * 12;
+
+        if (bitsPerPixel != 32 || width <= 0 || height <= 0 || start + (size_t) lineBytes * (size_t) height > data.getSize())
+            return {};
+
+        juce::Image image (juce::Image::RGB, width, height, true);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto* p = bytes + start + (size_t) y * (size_t) lineBytes + (size_t) x * 4;
+                image.setPixelAt (x, y, lsbFirst ? juce::Colour (p[2], p[1], p[0]) : juce::Colour (p[1], p[2], p[3]));
+            }
+
         return image;
     }
 
@@ -223,6 +266,18 @@ private:
             else if (name.startsWith ("sway-ipc."))
                 swaySocket = entry.getFile().getFullPathName();
         }
+    }
+
+    void startWeston()
+    {
+        const auto log = folder.folder.getChildFile ("weston.log");
+        startServer ("weston", "weston --backend=headless-backend.so --xwayland --width=" + juce::String (outputWidth)
+                                   + " --height=" + juce::String (outputHeight) + " --socket=wayland-om");
+        const juce::String listening ("xserver listening on display ");
+        EXPECT_TRUE (waitUntil ([&] { return log.loadFileAsString().contains (listening); }, 60000))
+            << "weston did not start: " << log.loadFileAsString();
+        display = log.loadFileAsString().fromFirstOccurrenceOf (listening, false, false).upToFirstOccurrenceOf ("\n", false, false).trim();
+        waylandDisplay = "wayland-om";
     }
 
     void startI3()
