@@ -271,8 +271,9 @@ private:
     void startWeston()
     {
         const auto log = folder.folder.getChildFile ("weston.log");
-        startServer ("weston", "weston --backend=headless-backend.so --xwayland --width=" + juce::String (outputWidth)
-                                   + " --height=" + juce::String (outputHeight) + " --socket=wayland-om");
+        startServer ("weston",
+                     "weston --backend=headless-backend.so --xwayland --width=" + juce::String (outputWidth)
+                         + " --height=" + juce::String (outputHeight) + " --socket=wayland-om");
         const juce::String listening ("xserver listening on display ");
         EXPECT_TRUE (waitUntil ([&] { return log.loadFileAsString().contains (listening); }, 60000))
             << "weston did not start: " << log.loadFileAsString();
