@@ -1,6 +1,7 @@
 // The framework's X declarations (its handle on libX11, loaded at run time).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "app/DesktopHints.h"
+#include "app/XWindowOf.h"
 
 #include <X11/Xatom.h>
 
@@ -78,70 +79,51 @@ void followDesktopScale()
 
 void askToFloat (juce::Component& window)
 {
-    auto* system = juce::XWindowSystem::getInstance();
-    auto* display = system != nullptr ? system->getDisplay() : nullptr;
-    auto* peer = window.getPeer();
+    const XWindowOf w (window);
 
-    if (display == nullptr || peer == nullptr)
+    if (! w)
         return;
 
-    auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-
     // A dialog first, as installers are; a normal window for managers that know no dialogs.
-    Atom types[] = { x->xInternAtom (display, "_NET_WM_WINDOW_TYPE_DIALOG", False),
-                     x->xInternAtom (display, "_NET_WM_WINDOW_TYPE_NORMAL", False) };
-    x->xChangeProperty (display, (::Window) peer->getNativeHandle(), x->xInternAtom (display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
-                        PropModeReplace, reinterpret_cast<unsigned char*> (types), 2);
+    Atom types[] = { w.x->xInternAtom (w.display, "_NET_WM_WINDOW_TYPE_DIALOG", False),
+                     w.x->xInternAtom (w.display, "_NET_WM_WINDOW_TYPE_NORMAL", False) };
+    w.x->xChangeProperty (w.display, w.window, w.x->xInternAtom (w.display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*> (types), 2);
 }
 
 void readTheGivenSize (juce::Component& window)
 {
-    auto* system = juce::XWindowSystem::getInstance();
-    auto* display = system != nullptr ? system->getDisplay() : nullptr;
-    auto* peer = window.getPeer();
+    const XWindowOf w (window);
 
-    if (display == nullptr || peer == nullptr)
+    if (! w)
         return;
 
     // The framework takes the size from the server, not from the event.
     XEvent answer {};
     answer.xconfigure.type = ConfigureNotify;
     answer.xconfigure.send_event = True;
-    answer.xconfigure.window = answer.xconfigure.event = (::Window) peer->getNativeHandle();
-
-    auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    x->xSendEvent (display, answer.xconfigure.window, False, NoEventMask, &answer);
-    x->xFlush (display);
+    answer.xconfigure.window = answer.xconfigure.event = w.window;
+    w.x->xSendEvent (w.display, w.window, False, NoEventMask, &answer);
+    w.x->xFlush (w.display);
 }
 
 bool sizeIsTheDesktops (juce::Component& window)
 {
-    auto* system = juce::XWindowSystem::getInstance();
-    auto* display = system != nullptr ? system->getDisplay() : nullptr;
-    auto* peer = window.getPeer();
-
-    if (display == nullptr || peer == nullptr)
-        return false;
-
-    auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    const auto state = x->xInternAtom (display, "_NET_WM_STATE", True);
+    const XWindowOf w (window);
+    const auto state = w ? w.x->xInternAtom (w.display, "_NET_WM_STATE", True) : None;
 
     if (state == None)
         return false;
 
     constexpr long mostStates = 64;
-    const juce::XWindowSystemUtilities::GetXProperty property (display, (::Window) peer->getNativeHandle(), state, 0, mostStates, false,
-                                                               XA_ATOM);
+    const juce::XWindowSystemUtilities::GetXProperty property (w.display, w.window, state, 0, mostStates, false, XA_ATOM);
 
     if (! property.success || property.actualFormat != 32 || property.data == nullptr)
         return false;
 
-    const auto maximisedVertically = x->xInternAtom (display, "_NET_WM_STATE_MAXIMIZED_VERT", True);
-    const auto maximisedHorizontally = x->xInternAtom (display, "_NET_WM_STATE_MAXIMIZED_HORZ", True);
-    const auto fullScreen = x->xInternAtom (display, "_NET_WM_STATE_FULLSCREEN", True);
+    const auto maximisedVertically = w.x->xInternAtom (w.display, "_NET_WM_STATE_MAXIMIZED_VERT", True);
+    const auto maximisedHorizontally = w.x->xInternAtom (w.display, "_NET_WM_STATE_MAXIMIZED_HORZ", True);
+    const auto fullScreen = w.x->xInternAtom (w.display, "_NET_WM_STATE_FULLSCREEN", True);
     const auto* states = reinterpret_cast<const Atom*> (property.data);
 
     return std::any_of (states, states + property.numItems,

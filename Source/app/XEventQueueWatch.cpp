@@ -1,6 +1,7 @@
 // The framework's X declarations (its handle on libX11, loaded at run time).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "app/XEventQueueWatch.h"
+#include "app/XWindowOf.h"
 
 XEventQueueWatch::XEventQueueWatch (juce::Component& windowToWatch)
     : window (windowToWatch)
@@ -12,25 +13,17 @@ XEventQueueWatch::~XEventQueueWatch() { stopTimer(); }
 
 void XEventQueueWatch::timerCallback()
 {
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = system != nullptr ? system->getDisplay() : nullptr;
-    auto* peer = window.getPeer();
+    const XWindowOf w (window);
 
-    if (display == nullptr || peer == nullptr)
-        return;
-
-    auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-
-    if (x->xEventsQueued (display, QueuedAfterReading) == 0)
+    if (! w || w.x->xEventsQueued (w.display, QueuedAfterReading) == 0)
         return;
 
     // A message type the framework does not know, so it ignores the event itself.
     XEvent wake {};
     wake.xclient.type = ClientMessage;
-    wake.xclient.window = (::Window) peer->getNativeHandle();
-    wake.xclient.message_type = x->xInternAtom (display, "OM_INSTALLER_WAKE", False);
+    wake.xclient.window = w.window;
+    wake.xclient.message_type = w.x->xInternAtom (w.display, "OM_INSTALLER_WAKE", False);
     wake.xclient.format = 32;
-    x->xSendEvent (display, wake.xclient.window, False, NoEventMask, &wake);
-    x->xFlush (display);
+    w.x->xSendEvent (w.display, w.window, False, NoEventMask, &wake);
+    w.x->xFlush (w.display);
 }
