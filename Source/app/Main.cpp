@@ -89,6 +89,12 @@ juce::JUCEApplicationBase* juce_CreateApplication() { return new om_installerApp
 
 int main (int argc, char* argv[])
 {
+    if (const auto* variable = unusableFolderVariable())
+    {
+        std::fputs (unusableFolderVariableMessage ("om_installer", variable).c_str(), stderr);
+        return 1;
+    }
+
     treatAnEmptyHomeAsUnset();
 
     if (isRootInAnotherUsersHome())

@@ -1,7 +1,9 @@
 #include "cli/Commands.h"
 
+#include "core/Environment.h"
 #include "core/HomeCheck.h"
 #include "core/Inspect.h"
+#include "core/JsonText.h"
 #include "core/Pass.h"
 #include "core/Reasons.h"
 #include "product/Eula.h"
@@ -43,7 +45,7 @@ namespace
             return {};
 
         if (isRootInAnotherUsersHome())
-            return "root with another user's home folder (" + juce::String (std::getenv ("HOME"))
+            return "root with another user's home folder (" + environmentText ("HOME")
                 + ") would leave files of root's there: run it as that user, or add --system to install for every account";
 
         const auto user = rootStartedForUser();
@@ -246,7 +248,7 @@ namespace
         document->setProperty ("formats", formats);
 
         if (context.options.json)
-            say (juce::JSON::toString (juce::var (document.get()), false));
+            say (jsonText (juce::var (document.get())));
 
         return exitDone;
     }

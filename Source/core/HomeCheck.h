@@ -1,11 +1,35 @@
 #pragma once
 
+#include "core/Utf8.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The variables every path the programs write is built from. The framework reads
+// their bytes without a check (a name that is not UTF-8 walks past the end of its
+// string), and a control character makes names no later run can read back: the
+// first of them that is set to anything else, or null.
+inline const char* unusableFolderVariable()
+{
+    for (const auto* variable : { "HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR" })
+        if (const char* value = std::getenv (variable); value != nullptr && ! isCleanText (value, std::strlen (value)))
+            return variable;
+
+    return nullptr;
+}
+
+// The one line a program refusing such a variable says.
+inline std::string unusableFolderVariableMessage (const char* program, const char* variable)
+{
+    return std::string (program) + ": " + variable
+        + " is not UTF-8 text without control characters, as every folder this installer writes in must be named: set " + variable
+        + " to such a folder of yours (a link with a plain name to the folder will do)\n";
+}
 
 // An empty HOME is no home: the framework would put every path of the user's at the
 // root of the file system. Taken as unset, that is as the account's home folder.

@@ -1,5 +1,6 @@
 #include "core/Inspect.h"
 
+#include "core/Environment.h"
 #include "core/FileDescriptor.h"
 
 #include "core/Vst3Machine.h"
@@ -193,7 +194,7 @@ std::vector<juce::File> scannedFolders (int format, const juce::File& home)
             add (juce::String (folder).startsWith ("~/") ? home.getChildFile (juce::String (folder).substring (2)) : juce::File (folder));
 
     if (const auto* variable = pathVariables[format])
-        for (const auto& entry : juce::StringArray::fromTokens (juce::String::fromUTF8 (std::getenv (variable)), ":", ""))
+        for (const auto& entry : juce::StringArray::fromTokens (environmentText (variable), ":", ""))
             if (entry.startsWithChar ('/'))
                 add (juce::File (entry));
 

@@ -1,5 +1,6 @@
 #include "core/InstallLocks.h"
 
+#include "core/Environment.h"
 #include "core/FileOps.h"
 #include "core/InstallLog.h"
 
@@ -68,7 +69,7 @@ std::vector<juce::File> foldersFor (const juce::File& home)
 
     const auto systemRuntime = "/run/user/" + juce::String ((int) ::geteuid());
 
-    for (const auto& runtime : { juce::String (std::getenv ("XDG_RUNTIME_DIR")), systemRuntime })
+    for (const auto& runtime : { environmentText ("XDG_RUNTIME_DIR"), systemRuntime })
         if (runtime.startsWithChar ('/') && FileOps::checkOwnFolder (juce::File (runtime), true).wasOk())
             add (juce::File (runtime).getChildFile ("om_installer"));
 

@@ -1,5 +1,6 @@
 #include "core/InstallLog.h"
 
+#include "core/Environment.h"
 #include "core/FileDescriptor.h"
 #include "core/FileOps.h"
 #include "core/Reasons.h"
@@ -62,7 +63,7 @@ namespace
 
 juce::File stateFolderFor (const juce::File& home)
 {
-    const juce::String state (std::getenv ("XDG_STATE_HOME"));
+    const auto state = environmentText ("XDG_STATE_HOME");
     return state.startsWithChar ('/') ? juce::File (state).getChildFile ("om_installer") : ownStateFolderIn (home);
 }
 

@@ -57,3 +57,17 @@ inline bool isStrictUtf8WithoutNul (const char* text, size_t size)
 
     return true;
 }
+
+// Text fit to name a file or folder and to be shown in one line: strict UTF-8, with
+// no NUL and no control character (none below U+0020, nor DEL).
+inline bool isCleanText (const char* text, size_t size)
+{
+    if (! isStrictUtf8WithoutNul (text, size))
+        return false;
+
+    for (size_t i = 0; i < size; ++i)
+        if (static_cast<uint8_t> (text[i]) < 0x20 || text[i] == 0x7f)
+            return false;
+
+    return true;
+}

@@ -502,3 +502,69 @@ TEST (Cli, SessionsOfEveryKindTakeTurnsWithTheWindow)
         }
     }
 }
+
+// Folder names in any language reach the file system as typed; bytes that are not
+// UTF-8 text, or control characters, in an argument or in a folder variable, are
+// refused before anything is written, by both programs.
+TEST (Cli, NamesInEveryLanguageAndBytesThatAreNotText)
+{
+    for (const auto* name : { "Música", "Музыка", "Μουσική", "音乐", "🎵 plug-ins", "pkg-ñ" })
+    {
+        const auto text = juce::String::fromUTF8 (name);
+        TemporaryFolder home;
+        const auto folder = home.folder.getChildFile (text).getChildFile ("vst3");
+        auto run = printed (runCli ("install vst3 --vst3-dir " + folder.getFullPathName().quoted(), home.folder));
+        EXPECT_EQ (run.status, 0) << name << run.err;
+        for (const auto& entry : listTree (home.folder))
+            EXPECT_TRUE (entry.startsWith (text) || entry.startsWith (".local") || entry.startsWith ("Music"))
+                << "the folder as named, no other: " << entry;
+        EXPECT_EQ (snapshot (bundleIn (folder, vst3Format)), expectedBundle (vst3Format)) << name;
+
+        run = printed (runCli ("status --vst3-dir " + folder.getFullPathName().quoted(), home.folder));
+        EXPECT_TRUE (run.out.contains ("VST3: installed at ~/" + text + "/vst3/Halcyra.vst3")) << run.out;
+
+        // A staging root, likewise.
+        const auto root = home.folder.getChildFile ("root-" + text);
+        run = printed (runCli ("--system --root " + root.getFullPathName().quoted() + " install lv2", home.folder));
+        EXPECT_EQ (run.status, 0) << name << run.err;
+        EXPECT_TRUE (root.getChildFile ("usr/local/lib/lv2/Halcyra.lv2").isDirectory()) << listTree (home.folder).joinIntoString (", ");
+    }
+
+    // Latin-1 (as older systems named homes), a lone 0xff, an overlong "/", and control characters.
+    for (const juce::String bytes : { "jos\\351", "end\\377", "over\\300\\257long", "new\\nline", "tab\\tbed", "esc\\033", "bell\\007" })
+    {
+        TemporaryFolder home;
+        const auto named = "\"$(printf '" + home.folder.getFullPathName() + "/" + bytes + "')\"";
+        auto run = printed (runCli ("install vst3 --vst3-dir " + named, home.folder));
+        EXPECT_EQ (run.status, 2) << bytes << run.err;
+        EXPECT_TRUE (run.err.contains ("argument 4 (the value of --vst3-dir) is not UTF-8 text without control characters")) << run.err;
+        EXPECT_TRUE (listTree (home.folder).isEmpty()) << bytes;
+
+        for (const juce::String variable : { "HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR" })
+            for (const auto& program : { cli, juce::File (OM_INSTALLER_EXE).getFullPathName().quoted() })
+            {
+                const auto setHome = variable == "HOME" ? juce::String() : " HOME=" + home.folder.getFullPathName().quoted();
+                run = printed ("env -u SUDO_USER -u DOAS_USER -u PKEXEC_UID" + setHome + " " + variable + "=" + named + " " + program
+                               + (program == cli ? " status" : ""));
+                EXPECT_EQ (run.status, program == cli ? 4 : 1) << variable << " " << bytes << " " << program << run.err;
+                EXPECT_TRUE (run.err.contains (variable + " is not UTF-8 text without control characters")) << run.err;
+                EXPECT_EQ (run.err.trim().indexOfChar ('\n'), -1) << "one line: " << run.err;
+                EXPECT_TRUE (listTree (home.folder).isEmpty()) << variable << " " << bytes;
+            }
+    }
+}
+
+// A version with a control character in an installed bundle (BEL, as a tampered file
+// may hold) still gives a JSON document that JSON readers take.
+TEST (Cli, StatusJsonIsValidWhateverTheBundleSays)
+{
+    TemporaryFolder home;
+    ASSERT_EQ (printed (runCli ("install vst3", home.folder)).status, 0);
+    const auto info = bundleIn (home.folder.getChildFile (".vst3"), vst3Format).getChildFile ("Contents/Resources/moduleinfo.json");
+    ASSERT_TRUE (info.replaceWithText ("{ \"Version\": \"1.0\\u0007\\\\a\" }"));
+
+    const auto run = printed (runCli ("status --json", home.folder)
+                              + " | python3 -c 'import json, sys; "
+                                "print(ascii(json.load(sys.stdin)[\"formats\"][0][\"version\"]))'");
+    EXPECT_EQ (run.out.trim(), "'1.0\\x07\\\\a'") << run.err;
+}

@@ -1,3 +1,4 @@
+#include "core/JsonText.h"
 #include "core/Settings.h"
 #include "core/Utf8.h"
 #include "helpers/TestHelpers.h"
@@ -47,4 +48,12 @@ TEST (Utf8, AnOverlongNulInASettingsFileIsRefused)
     ASSERT_TRUE (file.replaceWithData (found, sizeof (found)));
     EXPECT_EQ (Settings::loadOrCreate (home.folder).installFolders, Settings::defaultInstallFolders (home.folder));
     EXPECT_EQ (file.getSize(), (juce::int64) sizeof (found));
+}
+
+// JSON text keeps every character, BEL too, as JSON writes it.
+TEST (Utf8, JsonTextEscapesEveryControlCharacter)
+{
+    const auto text = juce::String ("a\a") + juce::String::charToString (1) + "\\a\"b\n";
+    EXPECT_EQ (jsonText (juce::var (text)), "\"a\\u0007\\u0001\\\\a\\\"b\\n\"");
+    EXPECT_EQ (juce::JSON::fromString (jsonText (juce::var (text))).toString(), text);
 }

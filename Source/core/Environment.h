@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/Utf8.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <juce_core/juce_core.h>
+
+// An environment variable's value as text: empty where it is unset or is not UTF-8
+// text without control characters (both programs refuse to start with such a folder
+// variable; an unreadable search path is passed over).
+inline juce::String environmentText (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr && isCleanText (value, std::strlen (value)) ? juce::String::fromUTF8 (value) : juce::String();
+}
