@@ -20,6 +20,12 @@ inline const char* unusableFolderVariable()
         if (const char* value = std::getenv (variable); value != nullptr && ! isCleanText (value, std::strlen (value)))
             return variable;
 
+    // Without HOME the framework takes the account's home folder, unchecked likewise.
+    if (const char* home = std::getenv ("HOME"); home == nullptr || home[0] == 0)
+        if (const auto* account = ::getpwuid (::getuid()); account != nullptr && account->pw_dir != nullptr)
+            if (! isCleanText (account->pw_dir, std::strlen (account->pw_dir)))
+                return "HOME";
+
     return nullptr;
 }
 
