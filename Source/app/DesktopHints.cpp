@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace
@@ -124,8 +125,15 @@ bool sizeIsTheDesktops (juce::Component& window)
     const auto maximisedVertically = w.x->xInternAtom (w.display, "_NET_WM_STATE_MAXIMIZED_VERT", True);
     const auto maximisedHorizontally = w.x->xInternAtom (w.display, "_NET_WM_STATE_MAXIMIZED_HORZ", True);
     const auto fullScreen = w.x->xInternAtom (w.display, "_NET_WM_STATE_FULLSCREEN", True);
-    const auto* states = reinterpret_cast<const Atom*> (property.data);
+    for (unsigned long i = 0; i < property.numItems; ++i)
+    {
+        // Copied out: Xlib aligns the list for longs, which the compiler cannot know.
+        Atom s = None;
+        std::memcpy (&s, property.data + i * sizeof (Atom), sizeof (Atom));
 
-    return std::any_of (states, states + property.numItems,
-                        [&] (Atom s) { return s != None && (s == maximisedVertically || s == maximisedHorizontally || s == fullScreen); });
+        if (s != None && (s == maximisedVertically || s == maximisedHorizontally || s == fullScreen))
+            return true;
+    }
+
+    return false;
 }
