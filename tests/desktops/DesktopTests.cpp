@@ -137,8 +137,7 @@ juce::Image firstPageUnderX()
             window = window.trim();
             juce::String out;
             runShell ("xwininfo -id " + window, &out);
-            const auto value = [&] (const char* name) { return out.fromFirstOccurrenceOf (name, false, false).trim().getIntValue(); };
-            bounds = { value ("Absolute upper-left X:"), value ("Absolute upper-left Y:"), value ("Width:"), value ("Height:") };
+            bounds = DesktopSession::boundsFromXwininfo (out);
             return ! bounds.isEmpty() && looksAlike (DesktopSession::captureScreen (display, bounds), pageAsDrawn ({ 600, 600 }));
         },
         60000));

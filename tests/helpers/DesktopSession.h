@@ -132,7 +132,13 @@ struct DesktopSession
     {
         juce::String out;
         run ("xwininfo -id " + window, &out);
-        const auto value = [&] (const char* name) { return out.fromFirstOccurrenceOf (name, false, false).trim().getIntValue(); };
+        return boundsFromXwininfo (out);
+    }
+
+    // The place xwininfo printed for a window.
+    static juce::Rectangle<int> boundsFromXwininfo (const juce::String& printed)
+    {
+        const auto value = [&] (const char* name) { return printed.fromFirstOccurrenceOf (name, false, false).trim().getIntValue(); };
         return { value ("Absolute upper-left X:"), value ("Absolute upper-left Y:"), value ("Width:"), value ("Height:") };
     }
 
