@@ -26,11 +26,11 @@ int main (int argc, char** argv)
 
     for (int i = 1; i < argc; ++i)
     {
-        if (! isCleanText (argv[i], std::strlen (argv[i])))
+        if (! isCleanText (argv[i]))
         {
             // Named by its place, and by its option where it follows one: its bytes cannot be shown.
             const auto* option = i > 1 && std::strncmp (argv[i - 1], "--", 2) == 0 ? argv[i - 1] : nullptr;
-            const bool optionShown = option != nullptr && isCleanText (option, std::strlen (option));
+            const bool optionShown = option != nullptr && isCleanText (option);
             std::fprintf (
                 stderr, "om_installer-cli: argument %d%s%s%s is not UTF-8 text without control characters (see om_installer-cli --help)\n",
                 i, optionShown ? " (the value of " : "", optionShown ? option : "", optionShown ? ")" : "");

@@ -3,7 +3,6 @@
 #include "core/Utf8.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <juce_core/juce_core.h>
 
 // An environment variable's value as text: empty where it is unset or is not UTF-8
@@ -12,5 +11,5 @@
 inline juce::String environmentText (const char* name)
 {
     const char* value = std::getenv (name);
-    return value != nullptr && isCleanText (value, std::strlen (value)) ? juce::String::fromUTF8 (value) : juce::String();
+    return value != nullptr && isCleanText (value) ? juce::String::fromUTF8 (value) : juce::String();
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -17,13 +16,13 @@
 inline const char* unusableFolderVariable()
 {
     for (const auto* variable : { "HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR" })
-        if (const char* value = std::getenv (variable); value != nullptr && ! isCleanText (value, std::strlen (value)))
+        if (const char* value = std::getenv (variable); value != nullptr && ! isCleanText (value))
             return variable;
 
     // Without HOME the framework takes the account's home folder, unchecked likewise.
     if (const char* home = std::getenv ("HOME"); home == nullptr || home[0] == 0)
         if (const auto* account = ::getpwuid (::getuid()); account != nullptr && account->pw_dir != nullptr)
-            if (! isCleanText (account->pw_dir, std::strlen (account->pw_dir)))
+            if (! isCleanText (account->pw_dir))
                 return "HOME";
 
     return nullptr;

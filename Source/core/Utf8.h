@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Whether bytes are UTF-8 as the standard defines it, and hold no NUL: no overlong
 // forms (C0 80 would read as a NUL the byte check never sees), no surrogates,
@@ -58,10 +59,13 @@ inline bool isStrictUtf8WithoutNul (const char* text, size_t size)
     return true;
 }
 
-// Text fit to name a file or folder and to be shown in one line: strict UTF-8, with
-// no NUL and no control character (none below U+0020, nor DEL).
-inline bool isCleanText (const char* text, size_t size)
+// Text fit to name a file or folder and to be shown in one line (a C string, as
+// arguments and the environment hold it): strict UTF-8, with no control character
+// (none below U+0020, nor DEL).
+inline bool isCleanText (const char* text)
 {
+    const auto size = std::strlen (text);
+
     if (! isStrictUtf8WithoutNul (text, size))
         return false;
 
