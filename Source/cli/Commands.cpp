@@ -10,6 +10,7 @@
 #include "product/ProjectInfo.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -35,7 +36,8 @@ namespace
     juce::String refusal (const Options& options)
     {
         const bool underARoot = options.layout.root != juce::File();
-        const bool changes = options.command == Options::Command::install || options.command == Options::Command::uninstall;
+        const bool changes =
+            (options.command == Options::Command::install || options.command == Options::Command::uninstall) && ! options.check;
 
         if (changes && options.layout.system && ! underARoot && ::geteuid() != 0)
             return "--system installs for every account and needs root: run it with sudo (or add --root DIR to stage the "
@@ -62,6 +64,7 @@ namespace
         const Options& options;
         Layout::Places places;
         juce::File userHome; // where hosts look for a user's own plug-ins
+        mode_t umask;        // as the program started (or as --system sets it)
 
         juce::String shown (const juce::File& path) const { return Reasons::shownPath (path, places.home); }
 
@@ -71,9 +74,24 @@ namespace
         }
 
         bool selected (int format) const { return options.formats[(size_t) format]; }
+
+        // Lines for a person: none when the run prints a JSON document instead.
+        void say (const juce::String& text) const
+        {
+            if (! options.json)
+                print (stdout, text);
+        }
+
+        void complain (const juce::String& text) const
+        {
+            if (! options.json)
+                print (stderr, text);
+        }
     };
 
     juce::String name (int format) { return format_names[format]; }
+
+    juce::String versionOrUnknown (const juce::String& version) { return version.isNotEmpty() ? version : "version unknown"; }
 
     // How long a pass waits for another installer, and what it says while it waits.
     InstallLocks::Waiting waitingAsOptionsSay (const Context& context)
@@ -85,54 +103,179 @@ namespace
 
         waiting.onWait = [&context] (const juce::File& folder)
         {
-            complain (Reasons::waitingFor (folder, context.places.home) + " (at most "
-                      + juce::String (context.options.waitMs < 0 ? InstallLocks::defaultTimeoutMs / 1000 : context.options.waitMs / 1000)
-                      + " s)");
+            context.complain (Reasons::waitingFor (folder, context.places.home) + " (at most "
+                              + juce::String (context.options.waitMs < 0 ? InstallLocks::defaultTimeoutMs / 1000
+                                                                         : context.options.waitMs / 1000)
+                              + " s)");
         };
 
         return waiting;
     }
 
-    // One format's line as it finishes; a failure's cause, remedy and the system's words on stderr.
-    void tellFormatDone (const Context& context, bool uninstallMode, bool wasThere, const Installer::FormatOutcome& done)
+    // A newer version kept: the whole of what is said of it.
+    juce::String keptNewer (const Context& context, const Installer::FormatOutcome& format)
     {
-        const auto bundle = context.shown (done.bundlePath);
-
-        if (done.result.failed())
-        {
-            const auto told = Reasons::tell (done, uninstallMode, context.places.home);
-            complain (name (done.format) + ": failed: " + told.cause);
-
-            if (told.remedy.isNotEmpty())
-                complain ("    Remedy: " + told.remedy);
-
-            complain ("    The system said: " + done.result.getErrorMessage());
-        }
-        else if (! context.options.quiet)
-        {
-            if (uninstallMode)
-                say (name (done.format) + (wasThere ? ": removed " : ": nothing to remove at ") + bundle);
-            else
-                say (name (done.format) + ": installed " + bundle + " (" + carriedVersion + ")"
-                     + (context.options.layout.system && done.format == 1
-                            ? "; " + Layout::systemInstallFolders()[1].getFullPathName() + " is the only system-wide folder CLAP hosts scan"
-                            : juce::String()));
-        }
+        return context.shown (format.bundlePath) + " holds " + format.before + ", newer than the carried " + carriedVersion
+             + ": kept (add --allow-downgrade to replace it)";
     }
 
-    // A failed format fails the run; a format that only waited too long makes it busy.
+    // What a plan says a format needs: "update from 1.0.3", "repair (2 differences)", ...
+    juce::String planned (const Installer::FormatOutcome& format)
+    {
+        using Installer::Action;
+        const auto differences = juce::String ((juce::int64) format.differences) + (format.differences == 1 ? " difference" : " differences");
+
+        switch (format.action)
+        {
+            case Action::update: return "update from " + format.before;
+            case Action::repair: return "repair (" + differences + ")";
+            case Action::replace: return "replace (" + versionOrUnknown (format.before) + ")";
+            case Action::downgrade: return "downgrade from " + format.before;
+            case Action::keepNewer: return "downgrade from " + format.before + ": refused";
+            case Action::install:
+            case Action::reinstall:
+            case Action::unchanged:
+            case Action::remove:
+            case Action::absent: break;
+        }
+
+        return Plan::nameOf (format.action);
+    }
+
+    // What a pass did with a format that succeeded, as its line says it.
+    juce::String done (const Context& context, const Installer::FormatOutcome& format)
+    {
+        using Installer::Action;
+        const auto bundle = context.shown (format.bundlePath);
+
+        switch (format.action)
+        {
+            case Action::install: return "installed " + bundle + " (" + carriedVersion + ")";
+            case Action::update: return "updated " + bundle + " from " + format.before + " to " + carriedVersion;
+            case Action::repair:
+                return "repaired " + bundle + " (" + carriedVersion + "; " + juce::String ((juce::int64) format.differences)
+                     + (format.differences == 1 ? " difference)" : " differences)");
+            case Action::replace: return "replaced " + bundle + " (" + versionOrUnknown (format.before) + ") with " + carriedVersion;
+            case Action::reinstall: return "reinstalled " + bundle + " (" + carriedVersion + ", as carried)";
+            case Action::downgrade: return "downgraded " + bundle + " from " + format.before + " to " + carriedVersion;
+            case Action::unchanged: return "unchanged " + bundle + " (" + carriedVersion + ", as carried)";
+            case Action::keepNewer: return keptNewer (context, format);
+            case Action::remove: return "removed " + bundle;
+            case Action::absent: break;
+        }
+
+        return "nothing to remove at " + bundle;
+    }
+
+    bool failed (const Installer::FormatOutcome& format)
+    {
+        return format.result.failed() || format.action == Installer::Action::keepNewer;
+    }
+
+    // A format's entry in the JSON document of an install, an uninstall or a plan.
+    juce::var entryFor (const Context& context, const Installer::FormatOutcome& format, bool uninstallMode)
+    {
+        const juce::DynamicObject::Ptr entry = new juce::DynamicObject();
+        const auto version = [] (const juce::String& v) { return v.isNotEmpty() ? juce::var (v) : juce::var(); };
+        const bool changes = ! failed (format) && Plan::changes (format.action);
+        const bool removes = format.action == Installer::Action::remove || format.action == Installer::Action::absent;
+
+        entry->setProperty ("format", name (format.format));
+        entry->setProperty ("bundle", format.bundlePath == juce::File() ? juce::var() : juce::var (format.bundlePath.getFullPathName()));
+        entry->setProperty ("action", Plan::nameOf (format.action));
+        entry->setProperty ("before", version (format.before));
+        entry->setProperty ("after", version (! changes ? format.before : removes ? juce::String() : juce::String (carriedVersion)));
+        entry->setProperty ("changed", changes);
+        entry->setProperty ("failed", failed (format));
+
+        if (format.result.failed())
+        {
+            const auto told = Reasons::tell (format, uninstallMode, context.places.home);
+            entry->setProperty ("cause", told.cause);
+            entry->setProperty ("remedy", told.remedy.isNotEmpty() ? juce::var (told.remedy) : juce::var());
+            entry->setProperty ("system", format.result.getErrorMessage());
+        }
+        else if (format.action == Installer::Action::keepNewer)
+        {
+            entry->setProperty ("cause", context.shown (format.bundlePath) + " holds " + format.before + ", newer than the carried "
+                                             + carriedVersion + ": kept");
+            entry->setProperty ("remedy", "add --allow-downgrade to replace it");
+            entry->setProperty ("system", juce::var());
+        }
+
+        return juce::var (entry.get());
+    }
+
+    // The document every command prints with --json: whether anything was (or would
+    // be) changed, whether anything failed, one line for a person, and each format.
+    void printDocument (bool changed, bool anyFailed, const juce::String& msg, const juce::var& formats, const juce::StringArray& warnings)
+    {
+        const juce::DynamicObject::Ptr document = new juce::DynamicObject();
+        document->setProperty ("changed", changed);
+        document->setProperty ("failed", anyFailed);
+        document->setProperty ("msg", msg);
+        document->setProperty ("formats", formats.isArray() ? formats : juce::var (juce::Array<juce::var>()));
+        juce::Array<juce::var> notes;
+
+        for (const auto& warning : warnings)
+            notes.add (warning);
+
+        document->setProperty ("warnings", notes);
+        print (stdout, jsonText (juce::var (document.get())));
+    }
+
+    // One format's line as it finishes; a failure's cause, remedy and the system's words on stderr.
+    void tellFormatDone (const Context& context, bool uninstallMode, const Installer::FormatOutcome& format)
+    {
+        if (format.result.failed())
+        {
+            const auto told = Reasons::tell (format, uninstallMode, context.places.home);
+            context.complain (name (format.format) + ": failed: " + told.cause);
+
+            if (told.remedy.isNotEmpty())
+                context.complain ("    Remedy: " + told.remedy);
+
+            context.complain ("    The system said: " + format.result.getErrorMessage());
+        }
+        else if (format.action == Installer::Action::keepNewer)
+            context.complain (name (format.format) + ": " + keptNewer (context, format));
+        else if (! context.options.quiet)
+            context.say (name (format.format) + ": " + done (context, format)
+                         + (context.options.layout.system && format.format == 1 && ! uninstallMode
+                                ? "; " + Layout::systemInstallFolders()[1].getFullPathName() + " is the only system-wide folder CLAP hosts scan"
+                                : juce::String()));
+    }
+
+    // A failed format fails the run; a format that only waited too long makes it busy;
+    // a newer version kept refuses it.
     int exitStatusOf (const Installer::PassOutcome& outcome)
     {
-        bool busy = false, failed = false;
+        bool busy = false, failure = false, refused = false;
 
         for (const auto& format : outcome.formats)
             if (format.result.failed())
-                (format.result.getError() == EBUSY ? busy : failed) = true;
+                (format.result.getError() == EBUSY ? busy : failure) = true;
+            else if (format.action == Installer::Action::keepNewer)
+                refused = true;
 
-        return failed ? exitFailed : busy ? exitBusy : exitDone;
+        return failure ? exitFailed : busy ? exitBusy : refused ? exitRefused : exitDone;
     }
 
-    int runPass (const Context& context, bool uninstallMode)
+    // The JSON document's summary line: each format and what became of it.
+    juce::String summaryOf (const Installer::PassOutcome& outcome, bool planOnly)
+    {
+        juce::StringArray parts;
+
+        for (const auto& format : outcome.formats)
+            parts.add (name (format.format) + ": "
+                       + (format.result.failed() ? "failed (" + format.result.getErrorMessage() + ")"
+                          : planOnly             ? planned (format)
+                                                 : planned (format) + (Plan::changes (format.action) ? ", done" : "")));
+
+        return parts.joinIntoString ("; ");
+    }
+
+    int runPass (const Context& context, bool uninstallMode, const juce::StringArray& warnings)
     {
         const auto& options = context.options;
         const auto& places = context.places;
@@ -145,7 +288,32 @@ namespace
                                 places.log,
                                 places.lockFolders,
                                 places.madeWithin,
-                                places.home };
+                                places.home,
+                                Plan::Policy { carriedVersion, context.umask, options.reinstall, options.allowDowngrade } };
+
+        if (options.check)
+        {
+            const auto plan = Pass::plan (request);
+            juce::var formats;
+
+            for (const auto& format : plan.formats)
+            {
+                formats.append (entryFor (context, format, uninstallMode));
+
+                if (format.result.failed())
+                    context.complain (name (format.format) + ": " + format.result.getErrorMessage());
+                else
+                    context.say (name (format.format) + " " + context.shown (format.bundlePath) + ": " + planned (format));
+            }
+
+            if (options.json)
+                printDocument (std::any_of (plan.formats.begin(), plan.formats.end(),
+                                            [] (const Installer::FormatOutcome& f) { return ! failed (f) && Plan::changes (f.action); }),
+                               std::any_of (plan.formats.begin(), plan.formats.end(), failed), summaryOf (plan, true), formats, warnings);
+
+            return exitStatusOf (plan);
+        }
+
         const auto waiting = waitingAsOptionsSay (context);
 
         // A staging root is locked itself: no lock file may be left in it or elsewhere.
@@ -157,28 +325,43 @@ namespace
 
             if (rootLock->result.failed())
             {
-                complain ("om_installer-cli: " + rootLock->result.getErrorMessage());
+                if (options.json)
+                    printDocument (false, true, rootLock->result.getErrorMessage(), {}, warnings);
+
+                context.complain ("om_installer-cli: " + rootLock->result.getErrorMessage());
                 return rootLock->result.getError() == EBUSY ? exitBusy : exitFailed;
             }
         }
 
-        std::array<bool, numFormats> wasThere {};
-
-        for (int format = 0; format < numFormats; ++format)
-            wasThere[(size_t) format] = isBundlePresent (context.bundleOf (format));
-
         // Formats finish on several threads: one line at a time.
         std::mutex printing;
-        const auto formatDone = [&] (const Installer::FormatOutcome& done)
+        const auto formatDone = [&] (const Installer::FormatOutcome& format)
         {
             const std::lock_guard<std::mutex> lock (printing);
-            tellFormatDone (context, uninstallMode, wasThere[(size_t) done.format], done);
+            tellFormatDone (context, uninstallMode, format);
         };
 
         const auto outcome = Pass::run (request, waiting, formatDone);
+        auto notes = warnings;
 
         if (const auto logged = Pass::log (request, outcome); logged.failed())
-            complain ("The install log could not be written: " + logged.getErrorMessage());
+        {
+            notes.add ("The install log could not be written: " + logged.getErrorMessage());
+            context.complain (notes[notes.size() - 1]);
+        }
+
+        if (options.json)
+        {
+            juce::var formats;
+
+            for (const auto& format : outcome.formats)
+                formats.append (entryFor (context, format, uninstallMode));
+
+            printDocument (std::any_of (outcome.formats.begin(), outcome.formats.end(),
+                                        [] (const Installer::FormatOutcome& f) { return ! failed (f) && Plan::changes (f.action); }),
+                           std::any_of (outcome.formats.begin(), outcome.formats.end(), failed), summaryOf (outcome, false), formats,
+                           notes);
+        }
 
         return exitStatusOf (outcome);
     }
@@ -189,6 +372,7 @@ namespace
         const juce::DynamicObject::Ptr document = new juce::DynamicObject();
         juce::var formats;
 
+        document->setProperty ("changed", false);
         document->setProperty ("installer", ProjectInfo::versionString);
         document->setProperty ("product", productName);
         document->setProperty ("carriedVersion", carriedVersion);
@@ -240,9 +424,8 @@ namespace
             entry->setProperty ("otherCopies", copies.isArray() ? copies : juce::var (juce::Array<juce::var>()));
             formats.append (juce::var (entry.get()));
 
-            if (! context.options.json)
-                for (const auto& line : lines)
-                    say (line);
+            for (const auto& line : lines)
+                context.say (line);
         }
 
         document->setProperty ("formats", formats);
@@ -253,12 +436,13 @@ namespace
         return exitDone;
     }
 
-    int verify (const Context& context)
+    int verify (const Context& context, const juce::StringArray& warnings)
     {
-        const auto mask = ::umask (0);
-        ::umask (mask);
         const auto archives = Installer::embeddedArchives();
+        const Plan::Policy policy { carriedVersion, context.umask, false, false };
         bool differs = false;
+        juce::var formats;
+        juce::StringArray summary;
 
         for (int format = 0; format < numFormats; ++format)
         {
@@ -266,45 +450,60 @@ namespace
                 continue;
 
             const auto bundle = context.bundleOf (format);
+            Installer::FormatOutcome looked { format, bundle, FileOps::Result::ok() };
+            Inspect::Comparison comparison;
 
             if (bundle == juce::File())
             {
-                complain (name (format) + ": no install folder: " + context.places.settings.problems[(size_t) format]);
-                differs = true;
-                continue;
+                looked.result = FileOps::Result::fail ("no install folder: " + context.places.settings.problems[(size_t) format]);
+                context.complain (name (format) + ": " + looked.result.getErrorMessage());
             }
-
-            if (! isBundlePresent (bundle))
+            else if (! isBundlePresent (bundle))
             {
-                say (name (format) + ": not installed at " + context.shown (bundle));
-                differs = true;
-                continue;
+                looked.action = Installer::Action::install;
+                context.say (name (format) + ": not installed at " + context.shown (bundle));
             }
-
-            std::vector<Inspect::Difference> differences;
-
-            if (const auto compared = Inspect::compare (bundle, archives[(size_t) format], mask, differences); compared.failed())
+            else if (const auto compared = Inspect::compare (bundle, archives[(size_t) format], context.umask, comparison);
+                     compared.failed())
             {
-                complain (name (format) + ": the carried archive cannot be read: " + compared.getErrorMessage());
-                differs = true;
-                continue;
+                looked.result = compared.withMore (" (the carried archive cannot be read)");
+                context.complain (name (format) + ": the carried archive cannot be read: " + compared.getErrorMessage());
             }
-
-            if (differences.empty())
+            else
             {
-                if (! context.options.quiet)
-                    say (name (format) + ": " + context.shown (bundle) + " is as carried (" + carriedVersion + ")");
+                Plan::decide (looked, archives[(size_t) format], policy, false);
 
-                continue;
+                if (comparison.same() && ! context.options.quiet)
+                    context.say (name (format) + ": " + context.shown (bundle) + " is as carried (" + carriedVersion + ")");
+
+                if (! comparison.same())
+                {
+                    context.say (name (format) + ": " + context.shown (bundle) + " differs from the carried bundle in "
+                                 + juce::String ((juce::int64) comparison.count) + (comparison.count == 1 ? " place" : " places")
+                                 + " ('install' repairs it):");
+
+                    for (const auto& difference : comparison.named)
+                        context.say ("    " + context.shown (difference.path) + ": " + difference.what);
+
+                    if (comparison.count > comparison.named.size())
+                        context.say ("    and " + juce::String ((juce::int64) (comparison.count - comparison.named.size())) + " more");
+                }
             }
 
-            differs = true;
-            say (name (format) + ": " + context.shown (bundle) + " differs from the carried bundle in "
-                 + juce::String ((int) differences.size()) + (differences.size() == 1 ? " place" : " places") + " ('install' repairs it):");
+            const bool same = looked.result.wasOk() && looked.action != Installer::Action::install && comparison.same();
+            differs = differs || ! same;
+            summary.add (name (format) + (same ? ": as carried" : looked.result.failed() ? ": failed" : ": " + planned (looked)));
 
-            for (const auto& difference : differences)
-                say ("    " + context.shown (difference.path) + ": " + difference.what);
+            auto entry = entryFor (context, looked, false);
+            entry.getDynamicObject()->setProperty ("changed", false);
+            entry.getDynamicObject()->setProperty ("failed", ! same);
+            entry.getDynamicObject()->setProperty ("after", entry["before"]);
+            entry.getDynamicObject()->setProperty ("differences", (juce::int64) comparison.count);
+            formats.append (entry);
         }
+
+        if (context.options.json)
+            printDocument (false, differs, summary.joinIntoString ("; "), formats, warnings);
 
         return differs ? exitFailed : exitDone;
     }
@@ -314,7 +513,7 @@ int run (const Options& options)
 {
     switch (options.command)
     {
-        case Options::Command::help: std::fputs (usageText, stdout); return exitDone;
+        case Options::Command::help: std::fputs (CommandLine::usage().toRawUTF8(), stdout); return exitDone;
         case Options::Command::version:
             say (juce::String ("om_installer-cli ") + ProjectInfo::versionString + ", carrying " + productName + " " + carriedVersion);
             return exitDone;
@@ -327,6 +526,9 @@ int run (const Options& options)
 
     if (const auto why = refusal (options); why.isNotEmpty())
     {
+        if (options.json)
+            printDocument (false, true, why, {}, {});
+
         complain ("om_installer-cli: " + why);
         return exitRefused;
     }
@@ -335,16 +537,28 @@ int run (const Options& options)
     if (options.layout.system)
         ::umask (022);
 
+    // Read while this is the only thread: setting it is the only way to read it.
+    const auto mask = ::umask (0);
+    ::umask (mask);
+
+    // Only install and uninstall write, and not when they only plan.
+    auto choice = options.layout;
+    choice.readOnly = options.check || options.command == Options::Command::status || options.command == Options::Command::verify;
+
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const Context context { options, Layout::placesFor (options.layout, home), home };
+    const Context context { options, Layout::placesFor (choice, home), home, mask };
+    juce::StringArray warnings;
 
     if (const auto trouble = Reasons::details ({ nullptr, false, {}, {}, &context.places.settings }, home); trouble.isNotEmpty())
-        complain (trouble);
+    {
+        warnings.add (trouble.trim());
+        context.complain (trouble);
+    }
 
     switch (options.command)
     {
-        case Options::Command::install: return runPass (context, false);
-        case Options::Command::uninstall: return runPass (context, true);
+        case Options::Command::install: return runPass (context, false, warnings);
+        case Options::Command::uninstall: return runPass (context, true, warnings);
         case Options::Command::status: return status (context);
         case Options::Command::verify:
         case Options::Command::help:
@@ -352,6 +566,6 @@ int run (const Options& options)
         case Options::Command::licence: break;
     }
 
-    return verify (context);
+    return verify (context, warnings);
 }
 } // namespace Commands

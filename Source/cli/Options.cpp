@@ -1,94 +1,173 @@
 #include "cli/Options.h"
 
-#include <map>
+#include <algorithm>
 
-const char* const usageText =
-    "Usage: om_installer-cli COMMAND [FORMAT...] [OPTION...]\n"
-    "Installs, checks and removes the Halcyra plug-in without a window: the same install as the\n"
-    "window's, into the folders of the settings file the maker's installers share.\n"
-    "\n"
-    "Commands:\n"
-    "  install [FORMAT...]    install or update the formats' bundles (all three when none is named)\n"
-    "  uninstall [FORMAT...]  remove the formats' bundles\n"
-    "  status                 each format: installed or not, where, its version, other copies hosts may load\n"
-    "  verify [FORMAT...]     compare the installed files with the carried ones; 'install' repairs them\n"
-    "  licence                print the licence agreement\n"
-    "Formats: vst3, clap, lv2\n"
-    "\n"
-    "Options:\n"
-    "  --system               for every account (as root): VST3 in /usr/local/lib/vst3, CLAP in /usr/lib/clap,\n"
-    "                         LV2 in /usr/local/lib/lv2; files 0644, folders 0755; no home folder touched\n"
-    "  --root DIR             write every path under DIR (a package's staging folder), nothing outside it, no log\n"
-    "  --vst3-dir DIR         install VST3 in DIR (likewise --clap-dir DIR, --lv2-dir DIR)\n"
-    "  --wait SECONDS         wait so long for another installer working in a folder (default 60; 0: not at all)\n"
-    "  --json                 status as one JSON document\n"
-    "  --quiet                print nothing but failures\n"
-    "  --help                 this text\n"
-    "  --version              the installer's and the carried plug-in's versions\n"
-    "\n"
-    "Exit status:\n"
-    "  0  done\n"
-    "  1  a format failed (its old bundle is kept), or verify found a difference\n"
-    "  2  usage: an unknown command, format or option (nothing written)\n"
-    "  3  busy: another installer kept working in a folder past the wait\n"
-    "  4  refused: root for another user without --system or --root, or --system without root\n";
-
+namespace CommandLine
+{
 namespace
 {
-const std::map<juce::String, Options::Command> commands {
-    { "install", Options::Command::install }, { "uninstall", Options::Command::uninstall }, { "status", Options::Command::status },
-    { "verify", Options::Command::verify },   { "licence", Options::Command::licence },     { "license", Options::Command::licence },
-    { "help", Options::Command::help },
-};
+    using C = Options::Command;
 
-const char* const folderOptions[numFormats] = { "--vst3-dir", "--clap-dir", "--lv2-dir" };
+    constexpr Commands changing = commandBit (C::install) | commandBit (C::uninstall);
+    constexpr Commands onFolders = changing | commandBit (C::status) | commandBit (C::verify);
+    constexpr Commands any = ~0u;
 
-bool takesFormats (Options::Command command)
-{
-    return command == Options::Command::install || command == Options::Command::uninstall || command == Options::Command::verify;
-}
-
-const char* const* folderOptionNamed (const juce::String& argument)
-{
-    return std::find_if (std::begin (folderOptions), std::end (folderOptions),
-                         [&argument] (const char* option) { return argument == option; });
-}
-
-bool takesValue (const juce::String& argument)
-{
-    return argument == "--root" || argument == "--wait" || folderOptionNamed (argument) != std::end (folderOptions);
-}
-
-// An option's value taken into the options; why not, where it cannot be.
-juce::String applyValue (Options& options, const juce::String& argument, const juce::String& value)
-{
-    if (argument == "--wait")
+    juce::String set (bool& flag)
     {
-        const auto seconds = value.getDoubleValue();
-
-        if (! value.containsOnly ("0123456789.") || value.isEmpty() || seconds > 86400.0)
-            return "--wait takes a number of seconds (0 to 86400), not \"" + value + "\"";
-
-        options.waitMs = juce::roundToInt (seconds * 1000.0);
+        flag = true;
         return {};
     }
 
-    if (const auto why = Settings::whyRefused (value, argument); why.isNotEmpty())
-        return why;
+    // A number of seconds as a person writes it: digits, with one decimal point at most.
+    juce::String applyWait (Options& options, const juce::String& value)
+    {
+        const auto whole = value.upToFirstOccurrenceOf (".", false, false), fraction = value.fromFirstOccurrenceOf (".", false, false);
+        const bool number = whole.isNotEmpty() && whole.containsOnly ("0123456789") && fraction.containsOnly ("0123456789")
+                         && (fraction.isNotEmpty() || ! value.containsChar ('.')) && whole.length() <= 6;
 
-    if (argument == "--root")
+        if (! number || value.getDoubleValue() > 86400.0)
+            return "--wait takes a number of seconds (0 to 86400), not \"" + value + "\"";
+
+        options.waitMs = juce::roundToInt (value.getDoubleValue() * 1000.0);
+        return {};
+    }
+
+    template <int format>
+    juce::String applyFolder (Options& options, const juce::String& value)
+    {
+        const auto option = "--" + format_names[format].toLowerCase() + "-dir";
+
+        if (const auto why = Settings::whyRefused (value, option); why.isNotEmpty())
+            return why;
+
+        options.layout.folders[(size_t) format] = value;
+        return {};
+    }
+
+    juce::String applyRoot (Options& options, const juce::String& value)
+    {
+        if (const auto why = Settings::whyRefused (value, "--root"); why.isNotEmpty())
+            return why;
+
         options.layout.root = juce::File (value);
-    else
-        options.layout.folders[(size_t) (folderOptionNamed (argument) - std::begin (folderOptions))] = value;
+        return {};
+    }
 
-    return {};
-}
+    // Usage text wraps at this width, as a terminal shows it.
+    constexpr int usageWidth = 100;
+    constexpr int helpColumn = 26;
+
+    juce::String wrapped (const juce::String& left, const juce::String& help)
+    {
+        juce::String text = "  " + left.paddedRight (' ', helpColumn - 2), line;
+
+        if (left.length() > helpColumn - 3)
+            text = "  " + left + "\n" + juce::String::repeatedString (" ", helpColumn);
+
+        for (const auto& word : juce::StringArray::fromTokens (help, " ", ""))
+        {
+            if (line.isNotEmpty() && helpColumn + line.length() + 1 + word.length() > usageWidth)
+            {
+                text << line << "\n" << juce::String::repeatedString (" ", helpColumn);
+                line.clear();
+            }
+
+            line << (line.isEmpty() ? "" : " ") << word;
+        }
+
+        return text + line + "\n";
+    }
 } // namespace
+
+const std::vector<Command> commands {
+    { "install", "[FORMAT...]", C::install,
+      "install, update or repair the formats' bundles (all three when none is named); a bundle that is as carried is left as it is" },
+    { "uninstall", "[FORMAT...]", C::uninstall, "remove the formats' bundles" },
+    { "status", "", C::status, "each format: installed or not, where, its version, other copies hosts may load" },
+    { "verify", "[FORMAT...]", C::verify, "compare the installed files with the carried ones; 'install' repairs them" },
+    { "licence", "", C::licence, "print the licence agreement" },
+    { "license", "", C::licence, nullptr },
+    { "help", "", C::help, nullptr },
+};
+
+const std::vector<Option> options {
+    { "--system", nullptr, nullptr, onFolders,
+      "for every account (as root): VST3 in /usr/local/lib/vst3, CLAP in /usr/lib/clap, LV2 in /usr/local/lib/lv2; files 0644, "
+      "folders 0755; no home folder touched",
+      [] (Options& o, const juce::String&) { return set (o.layout.system); } },
+    { "--root", nullptr, "DIR", onFolders,
+      "write every path under DIR (a package's staging folder), nothing outside it, no log", applyRoot },
+    { "--vst3-dir", nullptr, "DIR", onFolders, "install VST3 in DIR", applyFolder<0> },
+    { "--clap-dir", nullptr, "DIR", onFolders, "install CLAP in DIR", applyFolder<1> },
+    { "--lv2-dir", nullptr, "DIR", onFolders, "install LV2 in DIR", applyFolder<2> },
+    { "--check", nullptr, nullptr, changing,
+      "print what each format would need (install, update, repair, unchanged, remove...) and write nothing, not even a lock",
+      [] (Options& o, const juce::String&) { return set (o.check); } },
+    { "--reinstall", nullptr, nullptr, commandBit (C::install), "replace a bundle even when it is as carried",
+      [] (Options& o, const juce::String&) { return set (o.reinstall); } },
+    { "--allow-downgrade", nullptr, nullptr, commandBit (C::install),
+      "replace an installed version newer than the carried one (kept otherwise, with exit status 4)",
+      [] (Options& o, const juce::String&) { return set (o.allowDowngrade); } },
+    { "--wait", nullptr, "SECONDS", changing,
+      "wait so long for another installer working in a folder (default 60; 0: not at all)", applyWait },
+    { "--json", nullptr, nullptr, onFolders, "print one JSON document on standard output instead of lines",
+      [] (Options& o, const juce::String&) { return set (o.json); } },
+    { "--quiet", "-q", nullptr, changing | commandBit (C::verify), "print nothing but failures",
+      [] (Options& o, const juce::String&) { return set (o.quiet); } },
+    { "--help", "-h", nullptr, any, "this text", [] (Options& o, const juce::String&) { return set (o.helpAsked); } },
+    { "--version", nullptr, nullptr, any, "the installer's and the carried plug-in's versions",
+      [] (Options& o, const juce::String&) { return set (o.versionAsked); } },
+};
+
+juce::String commandsTaking (const Option& option)
+{
+    if (option.commands == any)
+        return "any";
+
+    juce::StringArray names;
+
+    for (const auto& command : commands)
+        if (command.help != nullptr && (option.commands & commandBit (command.command)) != 0)
+            names.add (command.name);
+
+    return names.joinIntoString (", ");
+}
+
+juce::String usage()
+{
+    juce::String text = "Usage: om_installer-cli COMMAND [FORMAT...] [OPTION...]\n"
+                        "Installs, checks and removes the Halcyra plug-in without a window: the same install as the\n"
+                        "window's, into the folders of the settings file the maker's installers share.\n"
+                        "\n"
+                        "Commands:\n";
+
+    for (const auto& command : commands)
+        if (command.help != nullptr)
+            text << wrapped (juce::String (command.name) + " " + command.arguments, command.help);
+
+    text << "Formats: vst3, clap, lv2\n\nOptions (the commands that take them in brackets):\n";
+
+    for (const auto& option : options)
+        text << wrapped (juce::String (option.name) + (option.shortName != nullptr ? ", " + juce::String (option.shortName) : "")
+                             + (option.value != nullptr ? " " + juce::String (option.value) : ""),
+                         juce::String (option.help) + (option.commands == any ? "" : " [" + commandsTaking (option) + "]"));
+
+    return text
+         + "\nExit status:\n"
+           "  0  done (with --check: the plan was printed)\n"
+           "  1  a format failed (its old bundle is kept), or verify found a difference\n"
+           "  2  usage: an unknown command, format or option, or one the command does not take (nothing written)\n"
+           "  3  busy: another installer kept working in a folder past the wait\n"
+           "  4  refused: root for another user without --system or --root, --system without root, or an installed\n"
+           "     version newer than the carried one kept (add --allow-downgrade)\n";
+}
+} // namespace CommandLine
 
 Options parseOptions (const juce::StringArray& arguments)
 {
     Options options;
-    bool commandGiven = false, formatGiven = false, helpAsked = false, versionAsked = false;
+    bool commandGiven = false, formatGiven = false;
+    std::vector<const CommandLine::Option*> given;
 
     const auto fail = [&options] (const juce::String& why)
     {
@@ -110,53 +189,43 @@ Options parseOptions (const juce::StringArray& arguments)
             hasValue = true;
         }
 
-        const auto takeValue = [&]() -> bool
+        const auto option = std::find_if (CommandLine::options.begin(), CommandLine::options.end(),
+                                          [&argument] (const CommandLine::Option& o)
+                                          { return argument == o.name || (o.shortName != nullptr && argument == o.shortName); });
+
+        if (option != CommandLine::options.end())
         {
-            if (hasValue)
-                return true;
+            if (option->value == nullptr && hasValue)
+                fail (juce::String (option->name) + " takes no value");
+            else if (option->value != nullptr && ! hasValue && i + 1 >= arguments.size())
+                fail (juce::String (option->name) + " needs a value");
+            else if (const auto why = option->apply (options, option->value == nullptr || hasValue ? value : arguments[++i]);
+                     why.isNotEmpty())
+                fail (why);
 
-            if (i + 1 >= arguments.size())
-            {
-                fail (argument + " needs a value");
-                return false;
-            }
-
-            value = arguments[++i];
-            return true;
-        };
-
-        if (argument == "--help" || argument == "-h")
-            helpAsked = true;
-        else if (argument == "--version")
-            versionAsked = true;
-        else if (argument == "--system")
-            options.layout.system = true;
-        else if (argument == "--json")
-            options.json = true;
-        else if (argument == "--quiet" || argument == "-q")
-            options.quiet = true;
-        else if (takesValue (argument))
-        {
-            if (takeValue())
-                if (const auto why = applyValue (options, argument, value); why.isNotEmpty())
-                    fail (why);
+            given.push_back (&*option);
         }
         else if (argument.startsWithChar ('-'))
             fail ("unknown option " + argument);
         else if (! commandGiven)
         {
-            if (const auto command = commands.find (argument); command != commands.end())
-                options.command = command->second, commandGiven = true;
+            const auto command = std::find_if (CommandLine::commands.begin(), CommandLine::commands.end(),
+                                               [&argument] (const CommandLine::Command& c) { return argument == c.name; });
+
+            if (command != CommandLine::commands.end())
+                options.command = command->command, commandGiven = true;
             else
                 fail ("unknown command " + argument);
         }
         else if (const auto format = format_extensions.indexOf ("." + argument.toLowerCase());
-                 takesFormats (options.command) && format >= 0 && format < numFormats)
+                 options.command != Options::Command::status && options.command != Options::Command::licence
+                 && options.command != Options::Command::help && format >= 0 && format < numFormats)
         {
             options.formats[(size_t) format] = true;
             formatGiven = true;
         }
-        else if (takesFormats (options.command))
+        else if (options.command != Options::Command::status && options.command != Options::Command::licence
+                 && options.command != Options::Command::help)
             fail ("unknown format " + argument + " (the formats are vst3, clap and lv2)");
         else
             fail ("unexpected argument " + argument);
@@ -165,12 +234,26 @@ Options parseOptions (const juce::StringArray& arguments)
     if (! formatGiven)
         options.formats = { true, true, true };
 
-    if (helpAsked)
+    if (options.helpAsked)
         options.command = Options::Command::help;
-    else if (versionAsked)
+    else if (options.versionAsked)
         options.command = Options::Command::version;
     else if (! commandGiven)
         fail ("no command given");
+    else
+        for (const auto* option : given)
+            if ((option->commands & CommandLine::commandBit (options.command)) == 0)
+                fail (juce::String (option->name) + " is not an option of "
+                      + std::find_if (CommandLine::commands.begin(), CommandLine::commands.end(),
+                                      [&options] (const CommandLine::Command& c) { return c.command == options.command; })
+                            ->name
+                      + " (it is one of " + CommandLine::commandsTaking (*option) + ")");
+
+    if (options.check && options.waitMs >= 0)
+        fail ("--wait has no use with --check, which takes no lock");
+
+    if (options.json && options.quiet)
+        fail ("--quiet has no use with --json, which prints one document");
 
     return options;
 }

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <set>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,17 +23,74 @@ namespace
     // The CLAP library's tag: this text, the version, then a zero byte.
     const char versionTag[] = "halcyra-version=";
 
+    // Larger than any file of a bundle of ours: what is larger is read no further.
+    constexpr size_t textAtMost = 1 << 20;
+    constexpr size_t libraryAtMost = 256 << 20;
+
+    // A regular file opened for reading, never a link, FIFO or device (which could
+    // hang a read); none when it is not one.
+    FileDescriptor openRegular (const juce::File& file, struct stat& info)
+    {
+        FileDescriptor fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+
+        if (fd.isOpen() && (::fstat (fd.get(), &info) != 0 || ! S_ISREG (info.st_mode)))
+        {
+            fd.close();
+            errno = EINVAL; // not a regular file
+        }
+
+        return fd;
+    }
+
+    // Whether every folder from the bundle down to the path's own is a real folder,
+    // so that reaching the path leaves the bundle through no link.
+    bool insideBundle (const juce::File& bundle, const juce::File& path)
+    {
+        for (auto folder = path.getParentDirectory(); folder != bundle.getParentDirectory(); folder = folder.getParentDirectory())
+        {
+            struct stat info;
+
+            if (! folder.isAChildOf (bundle.getParentDirectory()) || ::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0
+                || ! S_ISDIR (info.st_mode))
+                return false;
+        }
+
+        return true;
+    }
+
+    // A small text file of the bundle; empty when it is not one.
+    juce::String textIn (const juce::File& bundle, const juce::File& file)
+    {
+        struct stat info;
+        const auto fd = insideBundle (bundle, file) ? openRegular (file, info) : FileDescriptor();
+
+        if (! fd.isOpen() || (size_t) info.st_size > textAtMost)
+            return {};
+
+        std::vector<char> bytes ((size_t) info.st_size);
+        const auto got = ::read (fd.get(), bytes.data(), bytes.size());
+        return got > 0 ? juce::String::fromUTF8 (bytes.data(), (int) got) : juce::String();
+    }
+
     juce::String vst3Version (const juce::File& bundle)
     {
-        const auto info = juce::JSON::parse (bundle.getChildFile ("Contents/Resources/moduleinfo.json").loadFileAsString());
+        const auto info = juce::JSON::parse (textIn (bundle, bundle.getChildFile ("Contents/Resources/moduleinfo.json")));
         return info["Version"].toString();
     }
 
     juce::String lv2Version (const juce::File& bundle)
     {
-        for (const auto& description : bundle.findChildFiles (juce::File::findFiles, false, "*.ttl"))
+        // A bundle holds a few descriptions; a folder full of them is not read to the end.
+        constexpr int descriptionsAtMost = 64;
+        int seen = 0;
+
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (bundle, false, "*.ttl", juce::File::findFiles, juce::File::FollowSymlinks::no))
         {
-            const auto text = description.loadFileAsString();
+            if (++seen > descriptionsAtMost)
+                break;
+
+            const auto text = textIn (bundle, entry.getFile());
             const auto at = text.indexOf ("doap:revision");
 
             if (at >= 0)
@@ -44,41 +102,58 @@ namespace
 
     juce::String clapVersion (const juce::File& library)
     {
-        juce::MemoryMappedFile mapped (library, juce::MemoryMappedFile::readOnly);
-        const auto* bytes = static_cast<const char*> (mapped.getData());
+        struct stat info;
+        const auto fd = openRegular (library, info);
 
-        if (bytes == nullptr)
+        if (! fd.isOpen() || info.st_size <= 0 || (size_t) info.st_size > libraryAtMost)
             return {};
 
-        const auto size = mapped.getSize();
+        const auto size = (size_t) info.st_size;
+        auto* mapped = ::mmap (nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+
+        if (mapped == MAP_FAILED)
+            return {};
+
+        const auto* bytes = static_cast<const char*> (mapped);
         const auto tagLength = sizeof (versionTag) - 1;
+        juce::String version;
 
         for (const char* at = bytes;
              (at = static_cast<const char*> (::memmem (at, size - (size_t) (at - bytes), versionTag, tagLength))) != nullptr; ++at)
         {
-            const auto* version = at + tagLength;
-            const auto* end = static_cast<const char*> (std::memchr (version, 0, size - (size_t) (version - bytes)));
+            const auto* text = at + tagLength;
+            const auto* end = static_cast<const char*> (std::memchr (text, 0, size - (size_t) (text - bytes)));
 
-            if (end != nullptr && end > version && end - version < 32)
-                return juce::String::fromUTF8 (version, (int) (end - version));
+            if (end != nullptr && end > text && end - text < 32)
+            {
+                version = juce::String::fromUTF8 (text, (int) (end - text));
+                break;
+            }
         }
 
-        return {};
+        ::munmap (mapped, size);
+        return version;
     }
 
-    FileOps::Result crcOf (const juce::File& file, uint32_t& crc)
+    // The CRC-32 of a regular file of the expected size, read no further than that size.
+    FileOps::Result crcOf (const juce::File& file, juce::uint64 size, uint32_t& crc)
     {
-        const FileDescriptor fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        struct stat info;
+        const auto fd = openRegular (file, info);
 
         if (! fd.isOpen())
             return FileOps::failure ("cannot read", file, errno);
 
         std::vector<uint8_t> buffer (1 << 20);
         crc = 0;
-        ssize_t got;
+        juce::uint64 left = size;
+        ssize_t got = 0;
 
-        while ((got = ::read (fd.get(), buffer.data(), buffer.size())) > 0)
+        while (left > 0 && (got = ::read (fd.get(), buffer.data(), (size_t) std::min<juce::uint64> (left, buffer.size()))) > 0)
+        {
             crc = libdeflate_crc32 (crc, buffer.data(), (size_t) got);
+            left -= (juce::uint64) got;
+        }
 
         return got < 0 ? FileOps::failure ("cannot read", file, errno) : FileOps::Result::ok();
     }
@@ -101,8 +176,7 @@ juce::String versionOf (const juce::File& bundlePath, int format)
     }
 }
 
-FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive& archive, mode_t umask,
-                         std::vector<Difference>& differences)
+FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive& archive, mode_t umask, Comparison& comparison)
 {
     ZipArchive zip;
 
@@ -113,54 +187,57 @@ FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive&
     const auto folder = bundlePath.getParentDirectory();
     std::set<juce::String> carried; // the full paths the archive holds
 
+    const auto differs = [&comparison] (const juce::File& path, const juce::String& what)
+    {
+        if (comparison.count++ < Comparison::namedAtMost)
+            comparison.named.push_back ({ path, what });
+    };
+
     for (const auto& entry : zip.getEntries())
     {
         const auto path = folder.getChildFile (entry.name);
         carried.insert (path.getFullPathName());
         struct stat info;
 
-        if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
+        if (! insideBundle (bundlePath, path) || ::lstat (path.getFullPathName().toRawUTF8(), &info) != 0)
         {
-            differences.push_back ({ path, "missing" });
+            differs (path, "missing");
             continue;
         }
 
         if (S_ISLNK (info.st_mode))
         {
-            differences.push_back ({ path, "changed: a link, not a " + juce::String (entry.isFolder ? "folder" : "file") });
+            differs (path, "changed: a link, not a " + juce::String (entry.isFolder ? "folder" : "file"));
             continue;
         }
 
         if (entry.isFolder != S_ISDIR (info.st_mode) || (! entry.isFolder && ! S_ISREG (info.st_mode)))
         {
-            differences.push_back ({ path, "changed: not a " + juce::String (entry.isFolder ? "folder" : "file") });
+            differs (path, "changed: not a " + juce::String (entry.isFolder ? "folder" : "file"));
             continue;
         }
 
         const mode_t expectedMode = (entry.isFolder ? 0777 : 0644) & ~umask;
 
         if ((info.st_mode & 07777) != expectedMode)
-            differences.push_back ({ path, "permissions " + octal (info.st_mode) + ", expected " + octal (expectedMode) });
+            differs (path, "permissions " + octal (info.st_mode) + ", expected " + octal (expectedMode));
 
         if (entry.isFolder)
             continue;
 
         if ((juce::uint64) info.st_size != entry.size)
         {
-            differences.push_back (
-                { path, "changed: " + juce::String ((juce::int64) info.st_size) + " bytes, expected " + juce::String (entry.size) });
+            differs (path, "changed: " + juce::String ((juce::int64) info.st_size) + " bytes, expected " + juce::String (entry.size));
             continue;
         }
 
         uint32_t crc = 0;
 
-        if (const auto read = crcOf (path, crc); read.failed())
-            differences.push_back ({ path, read.getErrorMessage() });
+        if (const auto read = crcOf (path, entry.size, crc); read.failed())
+            differs (path, read.getErrorMessage());
         else if (crc != entry.crc32)
-            differences.push_back ({ path,
-                                     "changed: other bytes (CRC-32 " + juce::String::toHexString ((juce::int64) crc).paddedLeft ('0', 8)
-                                         + ", expected " + juce::String::toHexString ((juce::int64) entry.crc32).paddedLeft ('0', 8)
-                                         + ")" });
+            differs (path, "changed: other bytes (CRC-32 " + juce::String::toHexString ((juce::int64) crc).paddedLeft ('0', 8) + ", expected "
+                               + juce::String::toHexString ((juce::int64) entry.crc32).paddedLeft ('0', 8) + ")");
     }
 
     // What the bundle holds beyond the archive; nothing below a link or a file.
@@ -170,7 +247,7 @@ FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive&
         for (const auto& entry :
              juce::RangedDirectoryIterator (bundlePath, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
             if (carried.find (entry.getFile().getFullPathName()) == carried.end())
-                differences.push_back ({ entry.getFile(), "not in the carried bundle" });
+                differs (entry.getFile(), "not in the carried bundle");
 
     return FileOps::Result::ok();
 }

@@ -12,6 +12,8 @@ namespace Inspect
 {
 // The version a bundle says it is: the VST3 module information's "Version", the LV2
 // description's doap:revision, the CLAP library's version tag. Empty when it says none.
+// Only regular files inside the bundle are read (no link, FIFO or device), and only
+// as much of them as a bundle's own would hold.
 juce::String versionOf (const juce::File& bundlePath, int format);
 
 // One way an installed bundle differs from the archive.
@@ -21,12 +23,22 @@ struct Difference
     juce::String what; // "missing", "changed: 1204 bytes, expected 1300", "not in the carried bundle", ...
 };
 
+struct Comparison
+{
+    static constexpr size_t namedAtMost = 1000;
+
+    std::vector<Difference> named; // the first differences found, at most namedAtMost of them
+    size_t count = 0;              // every difference
+
+    bool same() const { return count == 0; }
+};
+
 // Every file and folder of the archive against the bundle (its names, kinds, sizes,
 // CRC-32 and the permissions an install gives them under the umask), and
-// everything in the bundle the archive does not hold. Links are never followed.
+// everything in the bundle the archive does not hold. Links are never followed, no
+// file is read past the size the archive gives it, and only regular files are read.
 // A failed result when the archive cannot be read.
-FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive& archive, mode_t umask,
-                         std::vector<Difference>& differences);
+FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive& archive, mode_t umask, Comparison& comparison);
 
 // The folders hosts scan for a format, in the order they scan them: the user's own,
 // the system's, and every entry of CLAP_PATH or LV2_PATH.

@@ -3,6 +3,7 @@
 #include "core/Environment.h"
 #include "core/FileDescriptor.h"
 #include "core/FileOps.h"
+#include "core/Plan.h"
 #include "core/Reasons.h"
 
 #include <cerrno>
@@ -87,7 +88,8 @@ juce::String linesFor (const Installer::PassOutcome& outcome, bool uninstallMode
                 + "; The system said: " + format.result.getErrorMessage();
 
         lines << when.formatted ("%Y-%m-%d %H:%M:%S") << '\t' << (uninstallMode ? "uninstall" : "install") << '\t'
-              << format_names[format.format] << '\t' << field (path) << '\t' << field (how) << '\n';
+              << format_names[format.format] << '\t' << field (path) << '\t' << field (how) << '\t'
+              << Plan::nameOf (format.action) << (format.before.isNotEmpty() ? " from " + field (format.before) : juce::String()) << '\n';
     }
 
     return lines;

@@ -3,7 +3,8 @@
 #include "core/Installer.h"
 
 // A record of every install and uninstall, one line per processed format: local
-// time, what was done, the format, the bundle path, and "ok" or why it failed.
+// time, what was done, the format, the bundle path, "ok" or why it failed, and
+// what was found ("update from 1.0.3", "unchanged", "remove", ...).
 // Kept in the user's state folder; rotated once at 1 MiB. Writing it never changes
 // an outcome: a log that cannot be written is skipped.
 namespace InstallLog

@@ -410,7 +410,7 @@ namespace
 
 PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
                      const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting,
-                     const FormatDone& formatDone, const juce::File& madeWithin)
+                     const FormatDone& formatDone, const juce::File& madeWithin, const Decide& decide)
 {
     PassOutcome outcome;
     const auto groups = groupSelected (selected, installFolders, productName, outcome.formats);
@@ -435,8 +435,20 @@ PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode,
                  {
                      auto& format = outcome.formats[index];
 
+                     if (! lock.result.failed() && format.bundlePath != juce::File())
+                     {
+                         if (decide)
+                             decide (format);
+                         else if (FileOps::existsNoFollow (format.bundlePath))
+                             format.action = uninstallMode ? Action::remove : Action::replace;
+                         else
+                             format.action = uninstallMode ? Action::absent : Action::install;
+                     }
+
                      if (lock.result.failed())
                          format.result = lock.result;
+                     else if (format.action == Action::unchanged || format.action == Action::keepNewer)
+                         format.result = FileOps::Result::ok();
                      else
                          format.result = uninstallMode
                              ? uninstall (format.bundlePath)

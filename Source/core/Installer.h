@@ -33,11 +33,30 @@ FileOps::Result installBundle (const juce::File& bundlePath, const Archive& arch
 // left of it, also when nothing was there.
 FileOps::Result uninstallBundle (const juce::File& bundlePath, const InstallLocks::Waiting& waiting = {});
 
+// What a pass does with a format's bundle. A pass that is not told to look first
+// installs (or removes) whatever is there.
+enum class Action
+{
+    install,   // nothing was there
+    update,    // an older version was there
+    repair,    // the carried version was there, with differences
+    replace,   // a bundle whose version was not (or cannot be) compared was there
+    reinstall, // the carried bundle, as carried, was there and is replaced all the same
+    downgrade, // a newer version was there and is replaced, as asked
+    unchanged, // the carried bundle was there as carried: nothing written
+    keepNewer, // a newer version was there and is kept: nothing written
+    remove,    // a bundle was there to remove
+    absent     // nothing was there to remove
+};
+
 struct FormatOutcome
 {
     int format;
     juce::File bundlePath;
     FileOps::Result result;
+    Action action = Action::install;
+    juce::String before {}; // the version that was there, when it was read
+    size_t differences = 0;
 };
 
 struct PassOutcome
@@ -54,14 +73,18 @@ struct PassOutcome
 // Told of one processed format as soon as it is done, on the thread that did it.
 using FormatDone = std::function<void (const FormatOutcome&)>;
 
+// Looks at a format's bundle, with its folder's lock held, before anything is
+// written, and sets its action; a pass writes nothing for "unchanged" or "keepNewer".
+using Decide = std::function<void (FormatOutcome&)>;
+
 // The INSTALL click: processes each selected format (installing, or removing in
 // uninstall mode) and unselects it. Formats whose folders are apart are processed
 // at the same time, each with the same safety steps; formats that share a folder,
 // or whose folder lies inside another's folder or bundle, go one after the other
 // in format order, and wait for other runs together. A missing install folder is
 // made when its parent exists; missing parents are made only inside madeWithin
-// (none: anywhere).
+// (none: anywhere). decide, when given, chooses each format's action first.
 PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
                      const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting = {},
-                     const FormatDone& formatDone = {}, const juce::File& madeWithin = {});
+                     const FormatDone& formatDone = {}, const juce::File& madeWithin = {}, const Decide& decide = {});
 } // namespace Installer

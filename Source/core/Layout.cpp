@@ -39,7 +39,7 @@ Places placesFor (const Choice& choice, const juce::File& home)
     else
     {
         places.home = home;
-        places.settings = Settings::loadOrCreate (home);
+        places.settings = choice.readOnly ? Settings::read (home) : Settings::loadOrCreate (home);
         places.log = InstallLog::fileFor (home);
         places.lockFolders = InstallLocks::foldersFor (home);
     }

@@ -16,6 +16,7 @@ struct Choice
     bool system = false;
     juce::File root;                                             // none: the real file system
     std::array<std::optional<juce::String>, numFormats> folders; // a folder given for a format
+    bool readOnly = false;                                       // nothing may be written, the settings file included
 };
 
 struct Places
@@ -35,7 +36,8 @@ Settings::InstallFolders systemInstallFolders();
 juce::File underRoot (const juce::File& root, const juce::File& path);
 
 // The places of a choice. The per-user layout on the real file system is the
-// window's (it reads the settings file, and writes it when missing); under a root
+// window's (it reads the settings file, and writes it when missing unless the
+// choice is read-only); under a root
 // it is the default folders of the home folder there, and nothing is read or
 // written outside the root. A folder given for a format is refused as a setting's
 // value is (the reason in settings.problems, and no folder).

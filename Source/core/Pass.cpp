@@ -24,11 +24,41 @@ Installer::PassOutcome run (Request& request, InstallLocks::Waiting waiting, con
             formatDone (format);
         };
 
+    Installer::Decide decide;
+
+    if (request.policy.has_value())
+        decide = [&request] (Installer::FormatOutcome& format)
+        { Plan::decide (format, request.archives[(size_t) format.format], *request.policy, request.uninstallMode); };
+
     auto outcome = Installer::runPass (request.selected, request.uninstallMode, request.installFolders, request.productName,
-                                       request.archives, waiting, told, request.madeWithin);
+                                       request.archives, waiting, told, request.madeWithin, decide);
 
     for (auto& format : outcome.formats)
         tellWhyFolderless (format, request);
+
+    return outcome;
+}
+
+Installer::PassOutcome plan (const Request& request)
+{
+    Installer::PassOutcome outcome;
+
+    for (int index = 0; index < numFormats; ++index)
+    {
+        if (! request.selected[(size_t) index])
+            continue;
+
+        Installer::FormatOutcome format { index, bundlePathFor (request.installFolders[(size_t) index], request.productName, index),
+                                          FileOps::Result::ok() };
+
+        if (format.bundlePath == juce::File())
+            format.result = FileOps::Result::fail ("no install folder");
+        else
+            Plan::decide (format, request.archives[(size_t) index], request.policy.value_or (Plan::Policy {}), request.uninstallMode);
+
+        tellWhyFolderless (format, request);
+        outcome.formats.push_back (format);
+    }
 
     return outcome;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/InstallLog.h"
+#include "core/Plan.h"
 
 #include <functional>
 
@@ -21,11 +22,17 @@ struct Request
     std::vector<juce::File> lockFolders; // none: the caller holds a lock that covers the folders
     juce::File madeWithin;               // where an install folder's missing parents may be made (none: anywhere)
     juce::File home;                     // written "~" in the log, as the window shows paths (none: in full)
+    std::optional<Plan::Policy> policy {}; // none: every install replaces what is there
 };
 
 // Runs the pass on this thread and unselects its formats. formatDone, when given,
 // hears each format as it finishes, on the thread that processed it.
 Installer::PassOutcome run (Request& request, InstallLocks::Waiting waiting, const Installer::FormatDone& formatDone = {});
+
+// What run would do, without writing anything or taking a lock: each selected
+// format's action under the request's policy (or the usual one), its result
+// failed where it has no install folder.
+Installer::PassOutcome plan (const Request& request);
 
 // Adds the pass to the request's install log; a request without one logs nothing.
 FileOps::Result log (const Request& request, const Installer::PassOutcome& outcome);

@@ -271,28 +271,36 @@ std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file, juce
     return parseSettingsText (bytes.data(), bytes.size(), whyNot);
 }
 
-Locations loadOrCreate (const juce::File& home)
+Locations read (const juce::File& home)
 {
     Locations locations { settingsFolderFor (home), defaultInstallFolders (home), {}, {} };
+    const auto file = settingsFileIn (locations.settingsFolder);
+
+    if (FileOps::existsNoFollow (file))
+        if (const auto root = readSettingsFile (file, &locations.unreadable))
+            for (int i = 0; i < numFormats; ++i)
+            {
+                const auto value = root->getStringAttribute (pathAttributes[i]);
+                locations.installFolders[(size_t) i] = folderFromSetting (value);
+                locations.problems[(size_t) i] = whyRefused (value);
+            }
+
+    return locations;
+}
+
+Locations loadOrCreate (const juce::File& home)
+{
+    const auto locations = read (home);
     const auto file = settingsFileIn (locations.settingsFolder);
 
     // Anything already at the path (a link included, dangling or not) is the user's:
     // it is read when it is or leads to a regular file, and never replaced.
     if (FileOps::existsNoFollow (file))
     {
-        if (const auto root = readSettingsFile (file, &locations.unreadable))
-        {
-            for (int i = 0; i < numFormats; ++i)
-            {
-                auto& folder = locations.installFolders[(size_t) i];
-                const auto value = root->getStringAttribute (pathAttributes[i]);
-                folder = folderFromSetting (value);
-                locations.problems[(size_t) i] = whyRefused (value);
-
+        if (locations.unreadable.isEmpty())
+            for (const auto& folder : locations.installFolders)
                 if (folder != juce::File() && ! FileOps::existsNoFollow (folder))
                     FileOps::makeFoldersWithin (folder, home);
-            }
-        }
 
         return locations;
     }

@@ -46,6 +46,10 @@ std::unique_ptr<juce::XmlElement> parseSettingsText (const void* data, size_t si
 // regular file, or its bytes are refused by parseSettingsText; whyNot says why.
 std::unique_ptr<juce::XmlElement> readSettingsFile (const juce::File& file, juce::String* whyNot = nullptr);
 
+// What the settings file says, or the defaults when nothing is at its path; nothing
+// is written.
+Locations read (const juce::File& home);
+
 // The start-up step: reads the settings file, or writes one with the defaults
 // when nothing is at its path. Creates missing install folders the file names:
 // inside the home folder with any missing parents, elsewhere only where the parent is.

@@ -3,40 +3,9 @@
 #include "core/FileOps.h"
 #include "core/Settings.h"
 #include "helpers/BundleHelpers.h"
+#include "helpers/CliHelpers.h"
 
 #include <sys/stat.h>
-
-namespace
-{
-// A shell command that runs the program with the given arguments, as root or as
-// user 65534, with HOME at the given folder and an environment of the test's (not
-// the one of a developer who started the tests with sudo).
-juce::String runCli (const juce::String& arguments, const juce::File& home, const juce::String& environment = {}, bool asNobody = false)
-{
-    return juce::String (asNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "")
-        + "env -u SUDO_USER -u DOAS_USER -u PKEXEC_UID " + environment + " HOME=" + home.getFullPathName().quoted() + " " + cli + " "
-        + arguments;
-}
-
-// What a run printed on stdout and stderr, apart, and its exit status.
-struct Printed
-{
-    int status = -1;
-    juce::String out, err;
-};
-
-Printed printed (const juce::String& command)
-{
-    TemporaryFolder scratch;
-    const auto err = scratch.folder.getChildFile ("stderr");
-    Printed result;
-    result.status = runShell (command + " 2>" + err.getFullPathName().quoted(), &result.out);
-    result.err = err.loadFileAsString();
-    return result;
-}
-
-void chownToNobody (const juce::File& path) { ASSERT_EQ (runShell ("chown -R 65534:65534 " + path.getFullPathName().quoted()), 0); }
-} // namespace
 
 // Every exit status, each from the command line that produces it; a usage error and
 // a refusal write nothing at all.
@@ -58,10 +27,21 @@ TEST (Cli, ExitStatusesSayWhatHappened)
         { "install vst4", {}, false, 2, "unknown format vst4" },
         { "install --force", {}, false, 2, "unknown option --force" },
         { "install --wait soon", {}, false, 2, "--wait takes a number of seconds" },
+        { "install --wait 1.2.3", {}, false, 2, "--wait takes a number of seconds (0 to 86400), not \"1.2.3\"" },
+        { "install --wait -1", {}, false, 2, "--wait takes a number of seconds (0 to 86400), not \"-1\"" },
+        { "install --wait=.5", {}, false, 2, "--wait takes a number of seconds" },
+        { "status --wait 5", {}, false, 2, "--wait is not an option of status (it is one of install, uninstall)" },
+        { "verify --check", {}, false, 2, "--check is not an option of verify (it is one of install, uninstall)" },
+        { "uninstall --reinstall", {}, false, 2, "--reinstall is not an option of uninstall (it is one of install)" },
+        { "licence --json", {}, false, 2, "--json is not an option of licence" },
+        { "install --json --quiet", {}, false, 2, "--quiet has no use with --json" },
+        { "install --check --wait 5", {}, false, 2, "--wait has no use with --check" },
+        { "install --system=yes", {}, false, 2, "--system takes no value" },
         { "install --lv2-dir plugins/lv2", {}, false, 2, "--lv2-dir names a relative path" },
         { "install --root", {}, false, 2, "--root needs a value" },
         { "", {}, false, 2, "no command given" },
         { "install --system", {}, true, 4, "--system installs for every account and needs root" },
+        { "install --system --check", {}, true, 0, "VST3 /usr/local/lib/vst3/Halcyra.vst3: install\n" },
         { "status --system", {}, true, 0, "VST3: not installed (it would go to /usr/local/lib/vst3/Halcyra.vst3" },
         { "install", "SUDO_USER=alice", false, 4, "started as root for alice, it would install for root alone" },
         { "uninstall lv2", "DOAS_USER=alice", false, 4, "started as root for alice" },

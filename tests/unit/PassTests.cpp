@@ -71,21 +71,29 @@ TEST (Pass, RunsInTheBackgroundAndLogsEachFormat)
     EXPECT_TRUE (home.folder.getChildFile (".vst3/Halcyra.vst3").isDirectory());
     EXPECT_TRUE (home.folder.getChildFile (".lv2/Halcyra.lv2").isDirectory());
 
-    // Local time, what was done, the format, the bundle path, ok.
+    // Local time, what was done, the format, the bundle path, ok, what was found.
     const auto lines = logLines (home.folder);
     ASSERT_EQ (lines.size(), 2);
     const auto fields = juce::StringArray::fromTokens (lines[0], "\t", "");
-    ASSERT_EQ (fields.size(), 5) << lines[0];
+    ASSERT_EQ (fields.size(), 6) << lines[0];
     const auto when = juce::Time::fromISO8601 (fields[0].replaceCharacter (' ', 'T'));
     EXPECT_GE (when.toMilliseconds() + 1000, started.toMilliseconds()) << fields[0];
     EXPECT_EQ (fields[1], "install");
     EXPECT_EQ (fields[2], "VST3");
     EXPECT_EQ (fields[3], home.folder.getChildFile (".vst3/Halcyra.vst3").getFullPathName());
     EXPECT_EQ (fields[4], "ok");
+    EXPECT_EQ (fields[5], "install");
     EXPECT_TRUE (lines[1].contains ("\tinstall\tLV2\t"));
 
+    // The window replaces what is there without comparing it.
+    runInBackground (requestFor (home.folder, { false, false, true }));
+    EXPECT_TRUE (logLines (home.folder)[2].endsWith ("\tok\treplace")) << logLines (home.folder).joinIntoString ("\n");
+
     runInBackground (requestFor (home.folder, { false, false, true }, true));
-    EXPECT_TRUE (logLines (home.folder)[2].contains ("\tuninstall\tLV2\t")) << logLines (home.folder).joinIntoString ("\n");
+    runInBackground (requestFor (home.folder, { false, false, true }, true));
+    EXPECT_TRUE (logLines (home.folder)[3].contains ("\tuninstall\tLV2\t")) << logLines (home.folder).joinIntoString ("\n");
+    EXPECT_TRUE (logLines (home.folder)[3].endsWith ("\tok\tremove")) << logLines (home.folder).joinIntoString ("\n");
+    EXPECT_TRUE (logLines (home.folder)[4].endsWith ("\tok\tabsent")) << logLines (home.folder).joinIntoString ("\n");
 }
 
 TEST (Pass, EachFailureSaysWhichFormatWhereAndWhy)
@@ -109,9 +117,10 @@ TEST (Pass, EachFailureSaysWhichFormatWhereAndWhy)
 
     const auto lines = logLines (home.folder);
     ASSERT_EQ (lines.size(), 3);
-    EXPECT_TRUE (lines[0].endsWith ("\tVST3\t-\tno install folder: the settings file names a relative path")) << lines[0];
-    EXPECT_TRUE (lines[1].endsWith ("Operation not permitted")) << lines[1];
-    EXPECT_TRUE (lines[2].endsWith ("\tLV2\t" + home.folder.getChildFile (".lv2/Halcyra.lv2").getFullPathName() + "\tok")) << lines[2];
+    EXPECT_TRUE (lines[0].endsWith ("\tVST3\t-\tno install folder: the settings file names a relative path\tinstall")) << lines[0];
+    EXPECT_TRUE (lines[1].endsWith ("Operation not permitted\tinstall")) << lines[1];
+    EXPECT_TRUE (lines[2].endsWith ("\tLV2\t" + home.folder.getChildFile (".lv2/Halcyra.lv2").getFullPathName() + "\tok\tinstall"))
+        << lines[2];
 }
 
 // A full disk names the file as the user knows it, not its place in the staging folder.
