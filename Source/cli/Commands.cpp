@@ -9,8 +9,8 @@
 #include "product/Eula.h"
 #include "product/ProjectInfo.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -103,10 +103,10 @@ namespace
 
         waiting.onWait = [&context] (const juce::File& folder)
         {
-            context.complain (Reasons::waitingFor (folder, context.places.home) + " (at most "
-                              + juce::String (context.options.waitMs < 0 ? InstallLocks::defaultTimeoutMs / 1000
-                                                                         : context.options.waitMs / 1000)
-                              + " s)");
+            context.complain (
+                Reasons::waitingFor (folder, context.places.home) + " (at most "
+                + juce::String (context.options.waitMs < 0 ? InstallLocks::defaultTimeoutMs / 1000 : context.options.waitMs / 1000)
+                + " s)");
         };
 
         return waiting;
@@ -116,14 +116,15 @@ namespace
     juce::String keptNewer (const Context& context, const Installer::FormatOutcome& format)
     {
         return context.shown (format.bundlePath) + " holds " + format.before + ", newer than the carried " + carriedVersion
-             + ": kept (add --allow-downgrade to replace it)";
+            + ": kept (add --allow-downgrade to replace it)";
     }
 
     // What a plan says a format needs: "update from 1.0.3", "repair (2 differences)", ...
     juce::String planned (const Installer::FormatOutcome& format)
     {
         using Installer::Action;
-        const auto differences = juce::String ((juce::int64) format.differences) + (format.differences == 1 ? " difference" : " differences");
+        const auto differences =
+            juce::String ((juce::int64) format.differences) + (format.differences == 1 ? " difference" : " differences");
 
         switch (format.action)
         {
@@ -154,7 +155,7 @@ namespace
             case Action::update: return "updated " + bundle + " from " + format.before + " to " + carriedVersion;
             case Action::repair:
                 return "repaired " + bundle + " (" + carriedVersion + "; " + juce::String ((juce::int64) format.differences)
-                     + (format.differences == 1 ? " difference)" : " differences)");
+                    + (format.differences == 1 ? " difference)" : " differences)");
             case Action::replace: return "replaced " + bundle + " (" + versionOrUnknown (format.before) + ") with " + carriedVersion;
             case Action::reinstall: return "reinstalled " + bundle + " (" + carriedVersion + ", as carried)";
             case Action::downgrade: return "downgraded " + bundle + " from " + format.before + " to " + carriedVersion;
@@ -167,10 +168,7 @@ namespace
         return "nothing to remove at " + bundle;
     }
 
-    bool failed (const Installer::FormatOutcome& format)
-    {
-        return format.result.failed() || format.action == Installer::Action::keepNewer;
-    }
+    bool failed (const Installer::FormatOutcome& format) { return format.result.failed() || format.action == Installer::Action::keepNewer; }
 
     // A format's entry in the JSON document of an install, an uninstall or a plan.
     juce::var entryFor (const Context& context, const Installer::FormatOutcome& format, bool uninstallMode)
@@ -197,8 +195,9 @@ namespace
         }
         else if (format.action == Installer::Action::keepNewer)
         {
-            entry->setProperty ("cause", context.shown (format.bundlePath) + " holds " + format.before + ", newer than the carried "
-                                             + carriedVersion + ": kept");
+            entry->setProperty ("cause",
+                                context.shown (format.bundlePath) + " holds " + format.before + ", newer than the carried " + carriedVersion
+                                    + ": kept");
             entry->setProperty ("remedy", "add --allow-downgrade to replace it");
             entry->setProperty ("system", juce::var());
         }
@@ -240,10 +239,11 @@ namespace
         else if (format.action == Installer::Action::keepNewer)
             context.complain (name (format.format) + ": " + keptNewer (context, format));
         else if (! context.options.quiet)
-            context.say (name (format.format) + ": " + done (context, format)
-                         + (context.options.layout.system && format.format == 1 && ! uninstallMode
-                                ? "; " + Layout::systemInstallFolders()[1].getFullPathName() + " is the only system-wide folder CLAP hosts scan"
-                                : juce::String()));
+            context.say (
+                name (format.format) + ": " + done (context, format)
+                + (context.options.layout.system && format.format == 1 && ! uninstallMode
+                       ? "; " + Layout::systemInstallFolders()[1].getFullPathName() + " is the only system-wide folder CLAP hosts scan"
+                       : juce::String()));
     }
 
     // A failed format fails the run; a format that only waited too long makes it busy;
@@ -269,7 +269,7 @@ namespace
         for (const auto& format : outcome.formats)
             parts.add (name (format.format) + ": "
                        + (format.result.failed() ? "failed (" + format.result.getErrorMessage() + ")"
-                          : planOnly             ? planned (format)
+                              : planOnly         ? planned (format)
                                                  : planned (format) + (Plan::changes (format.action) ? ", done" : "")));
 
         return parts.joinIntoString ("; ");

@@ -23,7 +23,7 @@ namespace
     {
         const auto whole = value.upToFirstOccurrenceOf (".", false, false), fraction = value.fromFirstOccurrenceOf (".", false, false);
         const bool number = whole.isNotEmpty() && whole.containsOnly ("0123456789") && fraction.containsOnly ("0123456789")
-                         && (fraction.isNotEmpty() || ! value.containsChar ('.')) && whole.length() <= 6;
+            && (fraction.isNotEmpty() || ! value.containsChar ('.')) && whole.length() <= 6;
 
         if (! number || value.getDoubleValue() > 86400.0)
             return "--wait takes a number of seconds (0 to 86400), not \"" + value + "\"";
@@ -95,8 +95,8 @@ const std::vector<Option> options {
       "for every account (as root): VST3 in /usr/local/lib/vst3, CLAP in /usr/lib/clap, LV2 in /usr/local/lib/lv2; files 0644, "
       "folders 0755; no home folder touched",
       [] (Options& o, const juce::String&) { return set (o.layout.system); } },
-    { "--root", nullptr, "DIR", onFolders,
-      "write every path under DIR (a package's staging folder), nothing outside it, no log", applyRoot },
+    { "--root", nullptr, "DIR", onFolders, "write every path under DIR (a package's staging folder), nothing outside it, no log",
+      applyRoot },
     { "--vst3-dir", nullptr, "DIR", onFolders, "install VST3 in DIR", applyFolder<0> },
     { "--clap-dir", nullptr, "DIR", onFolders, "install CLAP in DIR", applyFolder<1> },
     { "--lv2-dir", nullptr, "DIR", onFolders, "install LV2 in DIR", applyFolder<2> },
@@ -108,8 +108,8 @@ const std::vector<Option> options {
     { "--allow-downgrade", nullptr, nullptr, commandBit (C::install),
       "replace an installed version newer than the carried one (kept otherwise, with exit status 4)",
       [] (Options& o, const juce::String&) { return set (o.allowDowngrade); } },
-    { "--wait", nullptr, "SECONDS", changing,
-      "wait so long for another installer working in a folder (default 60; 0: not at all)", applyWait },
+    { "--wait", nullptr, "SECONDS", changing, "wait so long for another installer working in a folder (default 60; 0: not at all)",
+      applyWait },
     { "--json", nullptr, nullptr, onFolders, "print one JSON document on standard output instead of lines",
       [] (Options& o, const juce::String&) { return set (o.json); } },
     { "--quiet", "-q", nullptr, changing | commandBit (C::verify), "print nothing but failures",
@@ -153,13 +153,13 @@ juce::String usage()
                          juce::String (option.help) + (option.commands == any ? "" : " [" + commandsTaking (option) + "]"));
 
     return text
-         + "\nExit status:\n"
-           "  0  done (with --check: the plan was printed)\n"
-           "  1  a format failed (its old bundle is kept), or verify found a difference\n"
-           "  2  usage: an unknown command, format or option, or one the command does not take (nothing written)\n"
-           "  3  busy: another installer kept working in a folder past the wait\n"
-           "  4  refused: root for another user without --system or --root, --system without root, or an installed\n"
-           "     version newer than the carried one kept (add --allow-downgrade)\n";
+        + "\nExit status:\n"
+          "  0  done (with --check: the plan was printed)\n"
+          "  1  a format failed (its old bundle is kept), or verify found a difference\n"
+          "  2  usage: an unknown command, format or option, or one the command does not take (nothing written)\n"
+          "  3  busy: another installer kept working in a folder past the wait\n"
+          "  4  refused: root for another user without --system or --root, --system without root, or an installed\n"
+          "     version newer than the carried one kept (add --allow-downgrade)\n";
 }
 } // namespace CommandLine
 
@@ -217,9 +217,9 @@ Options parseOptions (const juce::StringArray& arguments)
             else
                 fail ("unknown command " + argument);
         }
-        else if (const auto format = format_extensions.indexOf ("." + argument.toLowerCase());
-                 options.command != Options::Command::status && options.command != Options::Command::licence
-                 && options.command != Options::Command::help && format >= 0 && format < numFormats)
+        else if (const auto format = format_extensions.indexOf ("." + argument.toLowerCase()); options.command != Options::Command::status
+                 && options.command != Options::Command::licence && options.command != Options::Command::help && format >= 0
+                 && format < numFormats)
         {
             options.formats[(size_t) format] = true;
             formatGiven = true;

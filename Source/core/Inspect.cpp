@@ -236,8 +236,9 @@ FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive&
         if (const auto read = crcOf (path, entry.size, crc); read.failed())
             differs (path, read.getErrorMessage());
         else if (crc != entry.crc32)
-            differs (path, "changed: other bytes (CRC-32 " + juce::String::toHexString ((juce::int64) crc).paddedLeft ('0', 8) + ", expected "
-                               + juce::String::toHexString ((juce::int64) entry.crc32).paddedLeft ('0', 8) + ")");
+            differs (path,
+                     "changed: other bytes (CRC-32 " + juce::String::toHexString ((juce::int64) crc).paddedLeft ('0', 8) + ", expected "
+                         + juce::String::toHexString ((juce::int64) entry.crc32).paddedLeft ('0', 8) + ")");
     }
 
     // What the bundle holds beyond the archive; nothing below a link or a file.

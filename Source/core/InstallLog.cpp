@@ -88,8 +88,8 @@ juce::String linesFor (const Installer::PassOutcome& outcome, bool uninstallMode
                 + "; The system said: " + format.result.getErrorMessage();
 
         lines << when.formatted ("%Y-%m-%d %H:%M:%S") << '\t' << (uninstallMode ? "uninstall" : "install") << '\t'
-              << format_names[format.format] << '\t' << field (path) << '\t' << field (how) << '\t'
-              << Plan::nameOf (format.action) << (format.before.isNotEmpty() ? " from " + field (format.before) : juce::String()) << '\n';
+              << format_names[format.format] << '\t' << field (path) << '\t' << field (how) << '\t' << Plan::nameOf (format.action)
+              << (format.before.isNotEmpty() ? " from " + field (format.before) : juce::String()) << '\n';
     }
 
     return lines;

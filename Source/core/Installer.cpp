@@ -312,6 +312,34 @@ FileOps::Result uninstallBundle (const juce::File& bundlePath, const InstallLock
     return lock.result.failed() ? lock.result : uninstall (bundlePath);
 }
 
+FileOps::Result checkOutsideOtherBundles (const FormatOutcome& format, const Settings::InstallFolders& installFolders,
+                                          const juce::String& productName)
+{
+    if (format.bundlePath == juce::File())
+        return FileOps::Result::ok();
+
+    const auto folder = format.bundlePath.getParentDirectory();
+    const juce::File realFolder (FileOps::realPath (folder));
+
+    for (int other = 0; other < numFormats; ++other)
+    {
+        const auto otherBundle = bundlePathFor (installFolders[(size_t) other], productName, other);
+
+        if (other == format.format || otherBundle == juce::File())
+            continue;
+
+        const juce::File realBundle (FileOps::realPath (otherBundle));
+
+        if (realFolder == realBundle || realFolder.isAChildOf (realBundle))
+            return FileOps::Result::fail ("the " + format_names[format.format] + " folder " + folder.getFullPathName() + " lies inside the "
+                                              + format_names[other] + " bundle " + otherBundle.getFullPathName()
+                                              + ", which is replaced or removed whole: choose a folder outside it",
+                                          EINVAL, folder);
+    }
+
+    return FileOps::Result::ok();
+}
+
 bool PassOutcome::succeeded() const { return ! formats.empty() && firstFailure() == nullptr; }
 
 const FormatOutcome* PassOutcome::firstFailure() const
@@ -447,6 +475,8 @@ PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode,
 
                      if (lock.result.failed())
                          format.result = lock.result;
+                     else if (const auto inside = checkOutsideOtherBundles (format, installFolders, productName); inside.failed())
+                         format.result = inside;
                      else if (format.action == Action::unchanged || format.action == Action::keepNewer)
                          format.result = FileOps::Result::ok();
                      else

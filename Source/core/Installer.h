@@ -70,6 +70,12 @@ struct PassOutcome
     const FormatOutcome* firstFailure() const;
 };
 
+// Refuses a format's install folder that lies inside another format's bundle (of
+// the same install folders): that bundle would take this one with it whenever it is
+// replaced or removed, whatever order the formats go in, there yet or not.
+FileOps::Result checkOutsideOtherBundles (const FormatOutcome& format, const Settings::InstallFolders& installFolders,
+                                          const juce::String& productName);
+
 // Told of one processed format as soon as it is done, on the thread that did it.
 using FormatDone = std::function<void (const FormatOutcome&)>;
 

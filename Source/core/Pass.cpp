@@ -53,6 +53,9 @@ Installer::PassOutcome plan (const Request& request)
 
         if (format.bundlePath == juce::File())
             format.result = FileOps::Result::fail ("no install folder");
+        else if (const auto inside = Installer::checkOutsideOtherBundles (format, request.installFolders, request.productName);
+                 inside.failed())
+            format.result = inside;
         else
             Plan::decide (format, request.archives[(size_t) index], request.policy.value_or (Plan::Policy {}), request.uninstallMode);
 

@@ -18,10 +18,10 @@ struct Request
     std::array<juce::String, numFormats> folderProblems; // why a format has no install folder
     juce::String productName;
     Installer::Archives archives;
-    juce::File log;                      // none: the pass is not logged
-    std::vector<juce::File> lockFolders; // none: the caller holds a lock that covers the folders
-    juce::File madeWithin;               // where an install folder's missing parents may be made (none: anywhere)
-    juce::File home;                     // written "~" in the log, as the window shows paths (none: in full)
+    juce::File log;                        // none: the pass is not logged
+    std::vector<juce::File> lockFolders;   // none: the caller holds a lock that covers the folders
+    juce::File madeWithin;                 // where an install folder's missing parents may be made (none: anywhere)
+    juce::File home;                       // written "~" in the log, as the window shows paths (none: in full)
     std::optional<Plan::Policy> policy {}; // none: every install replaces what is there
 };
 

@@ -13,7 +13,7 @@ namespace Plan
 struct Policy
 {
     juce::String carriedVersion = OM_PLUGIN_VERSION;
-    mode_t umask = 022; // the permissions an install would give, as compared
+    mode_t umask = 022;          // the permissions an install would give, as compared
     bool reinstall = false;      // replace a bundle that is as carried
     bool allowDowngrade = false; // replace a newer version
 };

@@ -49,11 +49,12 @@ juce::var strictJson (const juce::String& out)
     const auto file = scratch.folder.getChildFile ("document.json");
     EXPECT_TRUE (file.replaceWithText (out));
     juce::String said;
-    EXPECT_EQ (runShell ("python3 -c 'import json,sys; json.load(open(sys.argv[1], encoding=\"utf-8\"))' "
-                             + file.getFullPathName().quoted() + " 2>&1",
+    EXPECT_EQ (runShell ("python3 -c 'import json,sys; json.load(open(sys.argv[1], encoding=\"utf-8\"))' " + file.getFullPathName().quoted()
+                             + " 2>&1",
                          &said),
                0)
-        << said << "\n" << out;
+        << said << "\n"
+        << out;
     return juce::JSON::parse (out);
 }
 } // namespace
@@ -63,7 +64,8 @@ juce::var strictJson (const juce::String& out)
 TEST (Configuration, EachStartingStateHasItsPlanActionAndLine)
 {
     using Prepare = std::function<void (const juce::File& bundle)>;
-    const Prepare asCarried = [] (const juce::File& bundle) { ASSERT_TRUE (Installer::installBundle (bundle, archives[lv2Format]).wasOk()); };
+    const Prepare asCarried = [] (const juce::File& bundle)
+    { ASSERT_TRUE (Installer::installBundle (bundle, archives[lv2Format]).wasOk()); };
     const auto withVersion = [asCarried] (const juce::String& version)
     {
         return [asCarried, version] (const juce::File& bundle)
@@ -85,8 +87,7 @@ TEST (Configuration, EachStartingStateHasItsPlanActionAndLine)
     const Case cases[] = {
         { "nothing there", [] (const juce::File&) {}, "", "install", "install", "LV2: installed " + bundle + " (" + carried + ")", 0 },
         { "as carried", asCarried, "", "unchanged", "unchanged", "LV2: unchanged " + bundle + " (" + carried + ", as carried)", 0 },
-        { "older", withVersion ("1.0.3"), "", "update from 1.0.3", "update",
-          "LV2: updated " + bundle + " from 1.0.3 to " + carried, 0 },
+        { "older", withVersion ("1.0.3"), "", "update from 1.0.3", "update", "LV2: updated " + bundle + " from 1.0.3 to " + carried, 0 },
         { "damaged",
           [asCarried] (const juce::File& b)
           {
@@ -228,7 +229,8 @@ TEST (Configuration, APlanWritesNothingAnywhere)
         const auto state = places.folder.getChildFile ("state"), runtime = places.folder.getChildFile ("runtime");
         ASSERT_TRUE (runtime.createDirectory().wasOk());
         ASSERT_EQ (::chmod (runtime.getFullPathName().toRawUTF8(), 0700), 0);
-        const auto environment = "XDG_STATE_HOME=" + state.getFullPathName().quoted() + " XDG_RUNTIME_DIR=" + runtime.getFullPathName().quoted();
+        const auto environment =
+            "XDG_STATE_HOME=" + state.getFullPathName().quoted() + " XDG_RUNTIME_DIR=" + runtime.getFullPathName().quoted();
 
         if (c.installedFirst)
         {
@@ -252,11 +254,11 @@ TEST (Configuration, APlanWritesNothingAnywhere)
         {
             const auto call = line.fromFirstOccurrenceOf (" ", false, false).trimStart();
             const bool opensToWrite = (call.startsWith ("open") || call.startsWith ("creat"))
-                                   && (call.contains ("O_WRONLY") || call.contains ("O_RDWR") || call.contains ("O_CREAT") || call.startsWith ("creat"));
+                && (call.contains ("O_WRONLY") || call.contains ("O_RDWR") || call.contains ("O_CREAT") || call.startsWith ("creat"));
             const bool writesElsewhere = (call.startsWith ("write") || call.startsWith ("pwrite")) && ! call.startsWith ("write(1,")
-                                      && ! call.startsWith ("write(2,") && ! call.startsWith ("writev(1,") && ! call.startsWith ("writev(2,");
+                && ! call.startsWith ("write(2,") && ! call.startsWith ("writev(1,") && ! call.startsWith ("writev(2,");
             const bool changesFiles = ! call.startsWith ("open") && ! call.startsWith ("write") && ! call.startsWith ("pwrite")
-                                   && ! call.startsWith ("+++") && ! call.startsWith ("---") && call.containsChar ('(');
+                && ! call.startsWith ("+++") && ! call.startsWith ("---") && call.containsChar ('(');
             EXPECT_FALSE (opensToWrite || writesElsewhere || changesFiles) << c.name << ": " << line;
         }
 
@@ -270,7 +272,7 @@ TEST (Configuration, EveryCommandAnswersInOneJsonDocument)
 {
     TemporaryFolder home;
     const auto odd = home.folder.getChildFile ("we\"ird \\ «dir» ✓ $HOME `x`");
-    const auto folder = "--lv2-dir " + odd.getFullPathName().quoted();
+    const auto folder = "--lv2-dir '" + odd.getFullPathName().replace ("'", "'\\''") + "'";
 
     struct Case
     {
@@ -281,14 +283,10 @@ TEST (Configuration, EveryCommandAnswersInOneJsonDocument)
     };
 
     const Case cases[] = {
-        { "install lv2 --check --json", 0, true, false, "install" },
-        { "install lv2 --json", 0, true, false, "install" },
-        { "install lv2 --json", 0, false, false, "unchanged" },
-        { "verify lv2 --json", 0, false, false, "unchanged" },
-        { "uninstall lv2 --check --json", 0, true, false, "remove" },
-        { "uninstall lv2 --json", 0, true, false, "remove" },
-        { "uninstall lv2 --json", 0, false, false, "absent" },
-        { "verify lv2 --json", 1, false, true, "install" },
+        { "install lv2 --check --json", 0, true, false, "install" },  { "install lv2 --json", 0, true, false, "install" },
+        { "install lv2 --json", 0, false, false, "unchanged" },       { "verify lv2 --json", 0, false, false, "unchanged" },
+        { "uninstall lv2 --check --json", 0, true, false, "remove" }, { "uninstall lv2 --json", 0, true, false, "remove" },
+        { "uninstall lv2 --json", 0, false, false, "absent" },        { "verify lv2 --json", 1, false, true, "install" },
     };
 
     for (const auto& c : cases)

@@ -8,7 +8,8 @@
 // A shell command that runs the program with the given arguments, as root or as
 // user 65534, with HOME at the given folder and an environment of the test's (not
 // the one of a developer who started the tests with sudo).
-inline juce::String runCli (const juce::String& arguments, const juce::File& home, const juce::String& environment = {}, bool asNobody = false)
+inline juce::String runCli (const juce::String& arguments, const juce::File& home, const juce::String& environment = {},
+                            bool asNobody = false)
 {
     return juce::String (asNobody ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "")
         + "env -u SUDO_USER -u DOAS_USER -u PKEXEC_UID " + environment + " HOME=" + home.getFullPathName().quoted() + " " + cli + " "

@@ -874,17 +874,79 @@ TEST (Installer, NestedInstallFoldersAreWorkedInOneAfterTheOther)
 {
     TemporaryFolder home;
     auto folders = Settings::defaultInstallFolders (home.folder);
-    folders[clapFormat] = bundleIn (folders[vst3Format], vst3Format).getChildFile ("clap");
-    folders[lv2Format] = folders[vst3Format].getChildFile ("lv2");
+    folders[clapFormat] = folders[vst3Format].getChildFile ("clap");
+    folders[lv2Format] = folders[clapFormat].getChildFile ("lv2");
 
     for (int round = 0; round < 5; ++round)
     {
         std::array<bool, numFormats> selected { true, true, true };
         EXPECT_TRUE (Installer::runPass (selected, false, folders, "Halcyra", archives).succeeded()) << "round " << round;
-        EXPECT_EQ (snapshot (bundleIn (folders[clapFormat], clapFormat)), expectedBundle (clapFormat)) << "round " << round;
-        EXPECT_EQ (snapshot (bundleIn (folders[lv2Format], lv2Format)), expectedBundle (lv2Format)) << "round " << round;
-        EXPECT_TRUE (bundleIn (folders[vst3Format], vst3Format).getChildFile ("Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so").existsAsFile())
-            << "round " << round;
+
+        for (int format = 0; format < numFormats; ++format)
+            EXPECT_EQ (snapshot (bundleIn (folders[(size_t) format], format)), expectedBundle (format)) << "round " << round;
+    }
+}
+
+// A folder inside another format's bundle would go with that bundle whenever it is
+// replaced or removed: refused before anything is written, whichever formats are
+// selected and whether or not that bundle is there yet; the other formats go on.
+TEST (Installer, AFolderInsideAnotherFormatsBundleIsRefused)
+{
+    struct Case
+    {
+        juce::String name;
+        int inner, outer;   // the format whose folder lies inside the other's bundle
+        juce::String below; // the folder, below the outer bundle
+        bool outerInstalledFirst;
+    };
+
+    const Case cases[] = {
+        { "VST3 in the LV2 bundle", vst3Format, lv2Format, "", true },
+        { "VST3 below the LV2 bundle, LV2 not there yet", vst3Format, lv2Format, "x86_64", false },
+        { "LV2 in the CLAP library's place", lv2Format, clapFormat, "", false },
+        { "CLAP in the VST3 bundle's Contents", clapFormat, vst3Format, "Contents", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder home;
+        auto folders = Settings::defaultInstallFolders (home.folder);
+        const auto outerBundle = bundleIn (folders[(size_t) c.outer], c.outer);
+        folders[(size_t) c.inner] = c.below.isEmpty() ? outerBundle : outerBundle.getChildFile (c.below);
+
+        if (c.outerInstalledFirst)
+            ASSERT_TRUE (Installer::installBundle (outerBundle, archives[(size_t) c.outer]).wasOk());
+
+        const auto before = snapshot (outerBundle);
+
+        for (const bool innerOnly : { true, false })
+        {
+            std::array<bool, numFormats> selected { true, true, true };
+
+            if (innerOnly)
+                selected = {}, selected[(size_t) c.inner] = true;
+
+            const auto outcome = Installer::runPass (selected, false, folders, "Halcyra", archives);
+
+            for (const auto& format : outcome.formats)
+            {
+                if (format.format == c.inner)
+                {
+                    EXPECT_TRUE (format.result.getErrorMessage().contains ("lies inside the " + format_names[c.outer] + " bundle "
+                                                                           + outerBundle.getFullPathName()))
+                        << c.name << ": " << format.result.getErrorMessage();
+                }
+                else
+                {
+                    EXPECT_TRUE (format.result.wasOk()) << c.name << ": " << format.result.getErrorMessage();
+                }
+            }
+
+            if (innerOnly)
+                EXPECT_EQ (snapshot (outerBundle), before) << c.name << ": something was written into the other bundle";
+        }
+
+        EXPECT_EQ (snapshot (outerBundle), expectedBundle (c.outer)) << c.name;
     }
 }
 

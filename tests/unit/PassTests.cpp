@@ -138,7 +138,7 @@ TEST (Pass, AFullDiskNamesTheFileAndTheSystemsReason)
                "cannot write "
                    + home.folder.getChildFile (".vst3/Halcyra.vst3/Contents/" OM_VST3_ARCH_FOLDER "/Halcyra.so").getFullPathName()
                    + ": File too large");
-    EXPECT_TRUE (logLines (home.folder)[0].endsWith ("Halcyra.so: File too large"));
+    EXPECT_TRUE (logLines (home.folder)[0].endsWith ("Halcyra.so: File too large\tinstall"));
 }
 
 // The log is a record, never a condition: a state folder that cannot be written
