@@ -478,7 +478,12 @@ PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode,
                      else if (const auto inside = checkOutsideOtherBundles (format, installFolders, productName); inside.failed())
                          format.result = inside;
                      else if (format.action == Action::unchanged || format.action == Action::keepNewer)
+                     {
+                         // The bundle stays as it is; only what a stopped run left beside it goes,
+                         // as an install would clear it (a remainder stays hidden).
+                         clearLeftovers (format.bundlePath);
                          format.result = FileOps::Result::ok();
+                     }
                      else
                          format.result = uninstallMode
                              ? uninstall (format.bundlePath)

@@ -915,7 +915,9 @@ TEST (Installer, AFolderInsideAnotherFormatsBundleIsRefused)
         folders[(size_t) c.inner] = c.below.isEmpty() ? outerBundle : outerBundle.getChildFile (c.below);
 
         if (c.outerInstalledFirst)
+        {
             ASSERT_TRUE (Installer::installBundle (outerBundle, archives[(size_t) c.outer]).wasOk());
+        }
 
         const auto before = snapshot (outerBundle);
 
@@ -943,7 +945,9 @@ TEST (Installer, AFolderInsideAnotherFormatsBundleIsRefused)
             }
 
             if (innerOnly)
+            {
                 EXPECT_EQ (snapshot (outerBundle), before) << c.name << ": something was written into the other bundle";
+            }
         }
 
         EXPECT_EQ (snapshot (outerBundle), expectedBundle (c.outer)) << c.name;
