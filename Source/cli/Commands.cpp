@@ -262,15 +262,15 @@ namespace
     }
 
     // The JSON document's summary line: each format and what became of it.
-    juce::String summaryOf (const Installer::PassOutcome& outcome, bool planOnly)
+    juce::String summaryOf (const Context& context, const Installer::PassOutcome& outcome, bool planOnly)
     {
         juce::StringArray parts;
 
         for (const auto& format : outcome.formats)
             parts.add (name (format.format) + ": "
-                       + (format.result.failed() ? "failed (" + format.result.getErrorMessage() + ")"
+                       + (format.result.failed() ? "failed: " + format.result.getErrorMessage()
                               : planOnly         ? planned (format)
-                                                 : planned (format) + (Plan::changes (format.action) ? ", done" : "")));
+                                                 : done (context, format)));
 
         return parts.joinIntoString ("; ");
     }
@@ -309,7 +309,8 @@ namespace
             if (options.json)
                 printDocument (std::any_of (plan.formats.begin(), plan.formats.end(),
                                             [] (const Installer::FormatOutcome& f) { return ! failed (f) && Plan::changes (f.action); }),
-                               std::any_of (plan.formats.begin(), plan.formats.end(), failed), summaryOf (plan, true), formats, warnings);
+                               std::any_of (plan.formats.begin(), plan.formats.end(), failed), summaryOf (context, plan, true), formats,
+                               warnings);
 
             return exitStatusOf (plan);
         }
@@ -359,8 +360,8 @@ namespace
 
             printDocument (std::any_of (outcome.formats.begin(), outcome.formats.end(),
                                         [] (const Installer::FormatOutcome& f) { return ! failed (f) && Plan::changes (f.action); }),
-                           std::any_of (outcome.formats.begin(), outcome.formats.end(), failed), summaryOf (outcome, false), formats,
-                           notes);
+                           std::any_of (outcome.formats.begin(), outcome.formats.end(), failed), summaryOf (context, outcome, false),
+                           formats, notes);
         }
 
         return exitStatusOf (outcome);
