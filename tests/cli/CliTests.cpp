@@ -135,10 +135,7 @@ TEST (Cli, InstallStatusVerifyRepairAndUninstall)
 
     auto run = printed (runCli ("install", home.folder));
     ASSERT_EQ (run.status, 0) << run.err;
-    juce::StringArray lines;
-    lines.addLines (run.out.trim());
-    lines.sort (false);
-    EXPECT_EQ (lines.joinIntoString ("\n"),
+    EXPECT_EQ (sortedLines (run.out),
                "CLAP: installed ~/.clap/Halcyra.clap (" OM_PLUGIN_VERSION ")\n"
                "LV2: installed ~/.lv2/Halcyra.lv2 (" OM_PLUGIN_VERSION ")\n"
                "VST3: installed ~/.vst3/Halcyra.vst3 (" OM_PLUGIN_VERSION ")");

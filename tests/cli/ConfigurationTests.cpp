@@ -177,10 +177,7 @@ TEST (Configuration, AnInstallThatFindsEveryBundleAsCarriedWritesNothing)
 
     auto run = printed (runCli ("install", home.folder));
     EXPECT_EQ (run.status, 0) << run.err;
-    juce::StringArray lines;
-    lines.addLines (run.out.trim());
-    lines.sort (false);
-    EXPECT_EQ (lines.joinIntoString ("\n"),
+    EXPECT_EQ (sortedLines (run.out),
                "CLAP: unchanged ~/.clap/Halcyra.clap (" + carried + ", as carried)\n" + "LV2: unchanged ~/.lv2/Halcyra.lv2 (" + carried
                    + ", as carried)\n" + "VST3: unchanged ~/.vst3/Halcyra.vst3 (" + carried + ", as carried)");
     EXPECT_EQ (withoutState(), before);
