@@ -552,7 +552,9 @@ TEST (Window, TakesTurnsWithTheCommandLineFromAnotherSession)
     EXPECT_TRUE (waiting.waitForProcessToFinish (120000));
     EXPECT_EQ (waiting.getExitCode(), 0u) << out;
     EXPECT_TRUE (out.contains ("Waiting for another installer to finish in ~/.")) << out;
-    EXPECT_TRUE (out.contains ("VST3: installed ~/.vst3/Halcyra.vst3")) << out;
+    // It looks at the bundles once the window's pass is done: they are as carried, and stay.
+    EXPECT_TRUE (out.contains ("VST3: unchanged ~/.vst3/Halcyra.vst3")) << out;
+    EXPECT_TRUE (out.contains ("LV2: unchanged ~/.lv2/Halcyra.lv2")) << out;
     EXPECT_TRUE (sameTree (vst3.getChildFile ("Halcyra.vst3"), juce::File (OM_PAYLOAD_DIR "/stage/Halcyra.vst3")));
     EXPECT_TRUE (sameTree (app.home.folder.getChildFile (".lv2/Halcyra.lv2"), juce::File (OM_PAYLOAD_DIR "/stage/Halcyra.lv2")));
 
