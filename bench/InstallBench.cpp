@@ -6,6 +6,8 @@
 //   floor          the unpacked tree copied from memory (tmpfs), every file and folder fsynced
 //   direct floor   the unpacked tree written from memory with the pass's own writes:
 //                  4 MiB pieces, direct where aligned, every file and folder fsynced
+//   inflate floor  every chunk of the three archives inflated and its CRC-32 checked,
+//                  on every core, nothing written: what the pass costs without a disk
 // Every run is a shell command; the previous output is removed and flushed, and the
 // disk given a moment to settle, outside the timing, for every contender alike. One
 // warm-up round is discarded; then each round times the pass and each peer back to
@@ -16,15 +18,22 @@
 // one pass is measured on each. Build with -DOM_FULL_PAYLOAD=ON for the product's
 // real sizes.
 //
+// Then the command-line program against the same pass: its full install, its
+// install over bundles that are as carried (nothing written) and its --check
+// there, paired round by round, and its status.
+//
 // usage: om_bench_install [ROUNDS, at least 9; default 11] [NAME=ARCHIVE_FOLDER...]
 //        om_bench_install --pass HOME [ARCHIVE_FOLDER]   (one pass: what each timed run of ours executes)
 //        om_bench_install --write-tree TREE FOLDER       (the direct floor)
+//        om_bench_install --inflate                      (the inflate floor)
 #include "BinaryData.h"
 #include "Spread.h"
 #include "core/FileOps.h"
 #include "core/Installer.h"
+#include "core/ZipArchive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -175,6 +184,145 @@ int writeTree (const juce::File& tree, const juce::File& folder)
     return 0;
 }
 
+// The inflate floor: every chunk of the carried archives inflated and its CRC-32
+// checked against the archive's (combined per entry), on every core; nothing written.
+int inflateAll()
+{
+    struct Piece
+    {
+        const ZipArchive::Entry* entry;
+        size_t chunk;
+    };
+
+    std::vector<ZipArchive> zips (numFormats);
+    std::vector<Piece> pieces;
+    const auto archives = Installer::embeddedArchives();
+
+    for (size_t format = 0; format < (size_t) numFormats; ++format)
+    {
+        if (zips[format].open (archives[format].data, archives[format].size).failed())
+            return 1;
+
+        for (const auto& entry : zips[format].getEntries())
+            for (size_t chunk = 0; chunk < entry.chunks.size(); ++chunk)
+                pieces.push_back ({ &entry, chunk });
+    }
+
+    std::vector<uint32_t> crcs (pieces.size());
+    std::atomic<size_t> next { 0 };
+    std::atomic<bool> failed { false };
+    std::vector<std::thread> workers;
+
+    for (unsigned i = 0; i < std::max (1u, std::thread::hardware_concurrency()); ++i)
+        workers.emplace_back (
+            [&]
+            {
+                EntryInflater inflater;
+                InflateBuffer buffer;
+
+                for (size_t at; (at = next++) < pieces.size();)
+                {
+                    const uint8_t* bytes = nullptr;
+
+                    if (inflater.inflate (*pieces[at].entry, pieces[at].entry->chunks[pieces[at].chunk], buffer, bytes, crcs[at]).failed())
+                        failed = true;
+                }
+            });
+
+    for (auto& worker : workers)
+        worker.join();
+
+    // Each entry's CRC-32 from its chunks', in order.
+    for (size_t at = 0; at < pieces.size() && ! failed; ++at)
+    {
+        const auto& entry = *pieces[at].entry;
+        uint32_t crc = crcs[at];
+
+        for (size_t chunk = 1; chunk < entry.chunks.size(); ++chunk)
+            crc = combineCrc32 (crc, crcs[at + chunk], entry.chunks[chunk].end - entry.chunks[chunk].begin);
+
+        failed = crc != entry.crc32;
+        at += entry.chunks.size() - 1;
+    }
+
+    return failed ? 1 : 0;
+}
+
+// Seconds a command takes, the disk settled first; what it works on is left as it is.
+double timeCommand (const juce::String& command)
+{
+    ::sync();
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    const auto began = std::chrono::steady_clock::now();
+
+    if (! finish (start (command)))
+        std::fprintf (stderr, "failed: %s\n", command.toRawUTF8());
+
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - began).count();
+}
+
+// The command-line program's install against the pass (the window's), each a whole
+// process on the same payload; its install over bundles that are as carried and
+// its --check there, against its own full install; its status, in milliseconds.
+void measureCommandLine (int rounds, const juce::File& scratch, const juce::String& self)
+{
+    const auto home = scratch.getChildFile ("cli-home"), passHome = scratch.getChildFile ("pass-home");
+    const auto cli = "env -u SUDO_USER -u DOAS_USER -u PKEXEC_UID HOME=" + home.getFullPathName().quoted() + " "
+        + juce::File (OM_CLI_PATH).getFullPathName().quoted() + " ";
+    std::vector<double> fullOverPass, unchangedOverFull, checkOverFull, status;
+
+    for (int round = 0; round <= rounds; ++round)
+    {
+        double full = 0, pass = 0;
+
+        const auto timeFull = [&]
+        {
+            home.deleteRecursively();
+            home.createDirectory();
+            full = timeCommand (cli + "install --quiet");
+        };
+        const auto timePass = [&]
+        {
+            passHome.deleteRecursively();
+            passHome.createDirectory();
+            pass = timeCommand (self + " --pass " + passHome.getFullPathName().quoted());
+        };
+
+        // A B in one round, B A in the next; the full install leaves what the others look at.
+        if (round % 2 == 0)
+            timePass(), timeFull();
+        else
+            timeFull(), timePass();
+
+        const auto unchanged = timeCommand (cli + "install --quiet");
+        const auto check = timeCommand (cli + "install --check >/dev/null");
+        const auto statusTime = timeCommand (cli + "status >/dev/null");
+
+        if (round == 0)
+            continue; // warm-up
+
+        fullOverPass.push_back (full / pass);
+        unchangedOverFull.push_back (unchanged / full);
+        checkOverFull.push_back (check / full);
+        status.push_back (statusTime * 1000.0);
+    }
+
+    const auto print = [] (const char* what, const std::vector<double>& values, const char* unit)
+    {
+        const auto figures = spread (values);
+        std::printf ("%-42s median %.3f%s (min %.3f, max %.3f), n %zu\n", what, figures.median, unit, figures.low, figures.high,
+                     values.size());
+    };
+
+    std::printf ("\nthe command-line program, whole processes\n");
+    print ("install / the window's pass", fullOverPass, "");
+    print ("install, all as carried / install", unchangedOverFull, "");
+    print ("install --check, all as carried / install", checkOverFull, "");
+    print ("status", status, " ms");
+    home.deleteRecursively();
+    passHome.deleteRecursively();
+}
+
 // Times of the pass on the product's archives and on larger ones, paired, and the
 // peak private memory of one pass on each.
 void measureScaling (const std::vector<std::pair<juce::String, juce::File>>& payloads, int rounds, const juce::File& scratch,
@@ -231,6 +379,9 @@ int main (int argc, char** argv)
     if (argc == 4 && juce::String (argv[1]) == "--write-tree")
         return writeTree (juce::File (argv[2]), juce::File (argv[3]));
 
+    if (argc == 2 && juce::String (argv[1]) == "--inflate")
+        return inflateAll();
+
     const int rounds = std::max (9, argc > 1 ? std::atoi (argv[1]) : 11);
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("om_bench_install");
     const juce::File tree ("/dev/shm/om_bench_install_tree");
@@ -266,6 +417,7 @@ int main (int argc, char** argv)
         { "bsdtar+fsync", eachArchive + "bsdtar -xf \"$a\" -C %DIR%; done" + fsyncAll },
         { "floor", "cp -r " + tree.getFullPathName().quoted() + "/. %DIR%" + fsyncAll },
         { "direct floor", self + " --write-tree " + tree.getFullPathName().quoted() + " %DIR%" },
+        { "inflate floor", self + " --inflate" },
     };
 
     std::printf ("payload: %.1f MB of archives; %d rounds after one warm-up round\n",
@@ -324,6 +476,8 @@ int main (int argc, char** argv)
 
     if (payloads.size() > 1)
         measureScaling (payloads, rounds, scratch, self);
+
+    measureCommandLine (rounds, scratch, self);
 
     scratch.deleteRecursively();
     tree.deleteRecursively();
