@@ -410,7 +410,9 @@ namespace
 
             if (withOtherCopies)
             {
-                for (const auto& copy : Inspect::otherCopies (format, bundle, productName, context.userHome))
+                // A system-wide look reads no account's home: root would read what its user planted there.
+                for (const auto& copy :
+                     Inspect::otherCopies (format, bundle, productName, context.options.layout.system ? juce::File() : context.userHome))
                 {
                     const juce::DynamicObject::Ptr other = new juce::DynamicObject();
                     other->setProperty ("bundle", copy.bundlePath.getFullPathName());

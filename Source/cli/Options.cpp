@@ -195,6 +195,9 @@ Options parseOptions (const juce::StringArray& arguments)
 
         if (option != CommandLine::options.end())
         {
+            if (std::find (given.begin(), given.end(), &*option) != given.end())
+                fail (juce::String (option->name) + " is given twice");
+
             if (option->value == nullptr && hasValue)
                 fail (juce::String (option->name) + " takes no value");
             else if (option->value != nullptr && ! hasValue && i + 1 >= arguments.size())

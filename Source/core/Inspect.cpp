@@ -268,8 +268,12 @@ std::vector<juce::File> scannedFolders (int format, const juce::File& home)
     };
 
     for (const auto* folder : fixed[format])
-        if (folder != nullptr)
-            add (juce::String (folder).startsWith ("~/") ? home.getChildFile (juce::String (folder).substring (2)) : juce::File (folder));
+    {
+        if (folder == nullptr || (juce::String (folder).startsWith ("~/") && home == juce::File()))
+            continue;
+
+        add (juce::String (folder).startsWith ("~/") ? home.getChildFile (juce::String (folder).substring (2)) : juce::File (folder));
+    }
 
     if (const auto* variable = pathVariables[format])
         for (const auto& entry : juce::StringArray::fromTokens (environmentText (variable), ":", ""))

@@ -40,8 +40,8 @@ struct Comparison
 // A failed result when the archive cannot be read.
 FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive& archive, mode_t umask, Comparison& comparison);
 
-// The folders hosts scan for a format, in the order they scan them: the user's own,
-// the system's, and every entry of CLAP_PATH or LV2_PATH.
+// The folders hosts scan for a format, in the order they scan them: the user's own
+// (none without a home), the system's, and every entry of CLAP_PATH or LV2_PATH.
 std::vector<juce::File> scannedFolders (int format, const juce::File& home);
 
 struct Copy

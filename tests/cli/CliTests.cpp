@@ -37,6 +37,8 @@ TEST (Cli, ExitStatusesSayWhatHappened)
         { "install --json --quiet", {}, false, 2, "--quiet has no use with --json" },
         { "install --check --wait 5", {}, false, 2, "--wait has no use with --check" },
         { "install --system=yes", {}, false, 2, "--system takes no value" },
+        { "install --json=false", {}, false, 2, "--json takes no value" },
+        { "install --wait 5 --wait=6", {}, false, 2, "--wait is given twice" },
         { "install --lv2-dir plugins/lv2", {}, false, 2, "--lv2-dir names a relative path" },
         { "install --root", {}, false, 2, "--root needs a value" },
         { "", {}, false, 2, "no command given" },
@@ -549,4 +551,45 @@ TEST (Cli, StatusJsonIsValidWhateverTheBundleSays)
                               + " | python3 -c 'import json, sys; "
                                 "print(ascii(json.load(sys.stdin)[\"formats\"][0][\"version\"]))'");
     EXPECT_EQ (run.out.trim(), "'1.0\\x07\\\\a'") << run.err;
+}
+
+// Commands that only read write nothing (no settings file, no install folder), and
+// no file planted in the folders hosts scan can hold them up: a FIFO, a link to a
+// device. A system-wide look reads no account's home at all.
+TEST (Cli, ReadingCommandsNeitherWriteNorHang)
+{
+    TemporaryFolder home;
+
+    for (const juce::String command : { "status", "status --json", "verify", "verify --json" })
+    {
+        printed (runCli (command, home.folder));
+        EXPECT_TRUE (listTree (home.folder).isEmpty()) << command << " wrote " << listTree (home.folder).joinIntoString (", ");
+    }
+
+    const auto vst3Info = home.folder.getChildFile (".vst3/Halcyra.vst3/Contents/Resources/moduleinfo.json");
+    ASSERT_TRUE (vst3Info.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (home.folder.getChildFile (".clap").createDirectory().wasOk());
+    ASSERT_TRUE (home.folder.getChildFile (".lv2/Halcyra.lv2").createDirectory().wasOk());
+    ASSERT_EQ (::mkfifo (vst3Info.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ (::mkfifo (home.folder.getChildFile (".clap/Halcyra.clap").getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (home.folder.getChildFile (".lv2/Halcyra.lv2/dsp.ttl"), true));
+
+    // A hang would end at the limit, with timeout's status.
+    for (const juce::String command : { "status", "status --json", "verify", "--system status", "install --check" })
+    {
+        const auto run = printed ("timeout 120 " + runCli (command, home.folder));
+        EXPECT_NE (run.status, 124) << command << " hung";
+        EXPECT_TRUE (run.status == 0 || run.status == 1) << command << ": " << run.status << run.out << run.err;
+
+        if (command.startsWith ("--system"))
+        {
+            EXPECT_FALSE (run.out.contains (home.folder.getFullPathName())) << run.out;
+        }
+    }
+
+    // The FIFO and the device are no versions.
+    const auto json = juce::JSON::parse (printed (runCli ("status --json", home.folder)).out);
+    EXPECT_TRUE (json["formats"][0]["version"].isVoid()) << juce::JSON::toString (json);
+    EXPECT_TRUE (json["formats"][1]["version"].isVoid()) << juce::JSON::toString (json);
+    EXPECT_TRUE (json["formats"][2]["version"].isVoid()) << juce::JSON::toString (json);
 }
