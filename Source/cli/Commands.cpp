@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
@@ -241,7 +242,7 @@ namespace
         else if (! context.options.quiet)
             context.say (
                 name (format.format) + ": " + done (context, format)
-                + (context.options.layout.system && format.format == 1 && ! uninstallMode
+                + (context.options.layout.system && context.options.layout.root == juce::File() && format.format == 1 && ! uninstallMode
                        ? "; " + Layout::systemInstallFolders()[1].getFullPathName() + " is the only system-wide folder CLAP hosts scan"
                        : juce::String()));
     }
@@ -334,12 +335,28 @@ namespace
             }
         }
 
-        // Formats finish on several threads: one line at a time.
+        // Formats finish on several threads, in any order: each is told as soon as every
+        // format before it has been, so the lines come in format order, one at a time.
         std::mutex printing;
+        std::map<int, Installer::FormatOutcome> finished;
+        int nextToTell = 0;
         const auto formatDone = [&] (const Installer::FormatOutcome& format)
         {
             const std::lock_guard<std::mutex> lock (printing);
-            tellFormatDone (context, uninstallMode, format);
+            finished.emplace (format.format, format);
+
+            for (; nextToTell < numFormats; ++nextToTell)
+            {
+                if (! options.formats[(size_t) nextToTell])
+                    continue;
+
+                const auto told = finished.find (nextToTell);
+
+                if (told == finished.end())
+                    break;
+
+                tellFormatDone (context, uninstallMode, told->second);
+            }
         };
 
         const auto outcome = Pass::run (request, waiting, formatDone);

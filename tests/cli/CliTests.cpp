@@ -137,10 +137,10 @@ TEST (Cli, InstallStatusVerifyRepairAndUninstall)
 
     auto run = printed (runCli ("install", home.folder));
     ASSERT_EQ (run.status, 0) << run.err;
-    EXPECT_EQ (sortedLines (run.out),
+    EXPECT_EQ (run.out,
+               "VST3: installed ~/.vst3/Halcyra.vst3 (" OM_PLUGIN_VERSION ")\n"
                "CLAP: installed ~/.clap/Halcyra.clap (" OM_PLUGIN_VERSION ")\n"
-               "LV2: installed ~/.lv2/Halcyra.lv2 (" OM_PLUGIN_VERSION ")\n"
-               "VST3: installed ~/.vst3/Halcyra.vst3 (" OM_PLUGIN_VERSION ")");
+               "LV2: installed ~/.lv2/Halcyra.lv2 (" OM_PLUGIN_VERSION ")\n");
 
     for (auto c : run.out + run.err)
         EXPECT_TRUE (c == '\n' || (c >= 0x20 && c != 0x7f)) << "a control character: " << (int) c;

@@ -177,9 +177,10 @@ TEST (Configuration, AnInstallThatFindsEveryBundleAsCarriedWritesNothing)
 
     auto run = printed (runCli ("install", home.folder));
     EXPECT_EQ (run.status, 0) << run.err;
-    EXPECT_EQ (sortedLines (run.out),
-               "CLAP: unchanged ~/.clap/Halcyra.clap (" + carried + ", as carried)\n" + "LV2: unchanged ~/.lv2/Halcyra.lv2 (" + carried
-                   + ", as carried)\n" + "VST3: unchanged ~/.vst3/Halcyra.vst3 (" + carried + ", as carried)");
+    EXPECT_EQ (run.out,
+               "VST3: unchanged ~/.vst3/Halcyra.vst3 (" + carried + ", as carried)\n" + "CLAP: unchanged ~/.clap/Halcyra.clap (" + carried
+                   + ", as carried)\n" + "LV2: unchanged ~/.lv2/Halcyra.lv2 (" + carried + ", as carried)\n")
+        << "in format order, whichever finishes first";
     EXPECT_EQ (withoutState(), before);
 
     run = printed (runCli ("install --json", home.folder));

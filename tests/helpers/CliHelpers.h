@@ -34,12 +34,3 @@ inline Printed printed (const juce::String& command)
 }
 
 inline void chownToNobody (const juce::File& path) { ASSERT_EQ (runShell ("chown -R 65534:65534 " + path.getFullPathName().quoted()), 0); }
-
-// A run's lines in sorted order: formats finish in any order.
-inline juce::String sortedLines (const juce::String& text)
-{
-    juce::StringArray lines;
-    lines.addLines (text.trim());
-    lines.sort (false);
-    return lines.joinIntoString ("\n");
-}
