@@ -238,7 +238,7 @@ TEST (Configuration, APlanWritesNothingAnywhere)
 
         const auto homeBefore = stamps (home.folder), placesBefore = stamps (places.folder);
         const auto trace = places.folder.getSiblingFile (places.folder.getFileName() + ".trace");
-        const auto run = printed (strace + "-o " + trace.getFullPathName().quoted()
+        const auto run = printed (strace + "-y -o " + trace.getFullPathName().quoted()
                                   + " -e trace=open,openat,creat,mkdir,mkdirat,rename,renameat,renameat2,unlink,unlinkat,rmdir,link,linkat,"
                                     "symlink,symlinkat,truncate,ftruncate,chmod,fchmod,fchmodat,chown,fchown,fchownat,utimensat,fallocate,"
                                     "flock,write,pwrite64,writev "
@@ -248,13 +248,17 @@ TEST (Configuration, APlanWritesNothingAnywhere)
         EXPECT_EQ (stamps (places.folder), placesBefore) << c.name;
 
         // Every call that could change a file: none but writing to standard output and error.
+        ASSERT_TRUE (trace.loadFileAsString().contains ("write(1<")) << "the trace sees the plan's own lines";
         for (const auto& line : juce::StringArray::fromLines (trace.loadFileAsString()))
         {
             const auto call = line.fromFirstOccurrenceOf (" ", false, false).trimStart();
             const bool opensToWrite = (call.startsWith ("open") || call.startsWith ("creat"))
                 && (call.contains ("O_WRONLY") || call.contains ("O_RDWR") || call.contains ("O_CREAT") || call.startsWith ("creat"));
-            const bool writesElsewhere = (call.startsWith ("write") || call.startsWith ("pwrite")) && ! call.startsWith ("write(1,")
-                && ! call.startsWith ("write(2,") && ! call.startsWith ("writev(1,") && ! call.startsWith ("writev(2,");
+            // A write names its descriptor's file (-y): a path is a file; a pipe or an
+            // eventfd (the sanitizers' own) is none. Standard output and error are the run's.
+            const auto descriptor = call.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (",", false, false);
+            const bool writesElsewhere = (call.startsWith ("write") || call.startsWith ("pwrite")) && descriptor.contains ("</")
+                && ! descriptor.startsWith ("1<") && ! descriptor.startsWith ("2<");
             const bool changesFiles = ! call.startsWith ("open") && ! call.startsWith ("write") && ! call.startsWith ("pwrite")
                 && ! call.startsWith ("+++") && ! call.startsWith ("---") && call.containsChar ('(');
             EXPECT_FALSE (opensToWrite || writesElsewhere || changesFiles) << c.name << ": " << line;
