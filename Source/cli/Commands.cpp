@@ -276,6 +276,21 @@ namespace
         return parts.joinIntoString ("; ");
     }
 
+    // The document of a pass, or of its plan.
+    void printPassDocument (const Context& context, const Installer::PassOutcome& outcome, bool uninstallMode, bool planOnly,
+                            const juce::StringArray& warnings)
+    {
+        juce::var formats;
+
+        for (const auto& format : outcome.formats)
+            formats.append (entryFor (context, format, uninstallMode));
+
+        printDocument (std::any_of (outcome.formats.begin(), outcome.formats.end(),
+                                    [] (const Installer::FormatOutcome& f) { return ! failed (f) && Plan::changes (f.action); }),
+                       std::any_of (outcome.formats.begin(), outcome.formats.end(), failed), summaryOf (context, outcome, planOnly),
+                       formats, warnings);
+    }
+
     int runPass (const Context& context, bool uninstallMode, const juce::StringArray& warnings)
     {
         const auto& options = context.options;
@@ -295,12 +310,9 @@ namespace
         if (options.check)
         {
             const auto plan = Pass::plan (request);
-            juce::var formats;
 
             for (const auto& format : plan.formats)
             {
-                formats.append (entryFor (context, format, uninstallMode));
-
                 if (format.result.failed())
                     context.complain (name (format.format) + ": " + format.result.getErrorMessage());
                 else
@@ -308,10 +320,7 @@ namespace
             }
 
             if (options.json)
-                printDocument (std::any_of (plan.formats.begin(), plan.formats.end(),
-                                            [] (const Installer::FormatOutcome& f) { return ! failed (f) && Plan::changes (f.action); }),
-                               std::any_of (plan.formats.begin(), plan.formats.end(), failed), summaryOf (context, plan, true), formats,
-                               warnings);
+                printPassDocument (context, plan, uninstallMode, true, warnings);
 
             return exitStatusOf (plan);
         }
@@ -369,17 +378,7 @@ namespace
         }
 
         if (options.json)
-        {
-            juce::var formats;
-
-            for (const auto& format : outcome.formats)
-                formats.append (entryFor (context, format, uninstallMode));
-
-            printDocument (std::any_of (outcome.formats.begin(), outcome.formats.end(),
-                                        [] (const Installer::FormatOutcome& f) { return ! failed (f) && Plan::changes (f.action); }),
-                           std::any_of (outcome.formats.begin(), outcome.formats.end(), failed), summaryOf (context, outcome, false),
-                           formats, notes);
-        }
+            printPassDocument (context, outcome, uninstallMode, false, notes);
 
         return exitStatusOf (outcome);
     }
@@ -491,7 +490,7 @@ namespace
             }
             else
             {
-                Plan::decide (looked, archives[(size_t) format], policy, false);
+                Plan::decide (looked, archives[(size_t) format], policy, false, &comparison);
 
                 if (comparison.same() && ! context.options.quiet)
                     context.say (name (format) + ": " + context.shown (bundle) + " is as carried (" + carriedVersion + ")");

@@ -33,7 +33,8 @@ std::optional<int> compareVersions (const juce::String& a, const juce::String& b
     return 0;
 }
 
-void decide (Installer::FormatOutcome& format, const Installer::Archive& archive, const Policy& policy, bool uninstallMode)
+void decide (Installer::FormatOutcome& format, const Installer::Archive& archive, const Policy& policy, bool uninstallMode,
+             const Inspect::Comparison* compared)
 {
     using Installer::Action;
 
@@ -66,7 +67,9 @@ void decide (Installer::FormatOutcome& format, const Installer::Archive& archive
 
     Inspect::Comparison comparison;
 
-    if (Inspect::compare (format.bundlePath, archive, policy.umask, comparison).failed())
+    if (compared != nullptr)
+        comparison = *compared;
+    else if (Inspect::compare (format.bundlePath, archive, policy.umask, comparison).failed())
     {
         format.action = Action::replace;
         return;

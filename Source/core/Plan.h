@@ -23,8 +23,10 @@ struct Policy
 std::optional<int> compareVersions (const juce::String& a, const juce::String& b);
 
 // Sets the action for the format's bundle (and the version found there), reading
-// only; nothing is opened that could hang or lead out of the bundle.
-void decide (Installer::FormatOutcome& format, const Installer::Archive& archive, const Policy& policy, bool uninstallMode);
+// only; nothing is opened that could hang or lead out of the bundle. A comparison
+// the caller has made already is used instead of reading the bundle again.
+void decide (Installer::FormatOutcome& format, const Installer::Archive& archive, const Policy& policy, bool uninstallMode,
+             const Inspect::Comparison* compared = nullptr);
 
 // Whether the action changes what is installed.
 bool changes (Installer::Action action);
