@@ -117,7 +117,8 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
 
     const auto deadline = FileOps::deadlineIn (waiting.timeoutMs);
     bool told = false;
-    std::set<juce::String> locked; // the install folders with a lock held in some place
+    std::set<juce::String> locked;             // the install folders with a lock held in some place
+    std::set<std::pair<dev_t, ino_t>> opened; // the lock files held, by what they are
 
     for (const auto& [file, folder] : locks)
     {
@@ -129,6 +130,16 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
             if (unusable.wasOk())
                 unusable = FileOps::failure ("cannot make a lock file in", file.getParentDirectory(), errno);
 
+            continue;
+        }
+
+        // One file reached by two spellings (a home or state folder through a link) is
+        // locked once: a second flock on it would wait for this run's own first.
+        struct stat info;
+
+        if (::fstat (fd.get(), &info) == 0 && ! opened.insert ({ info.st_dev, info.st_ino }).second)
+        {
+            locked.insert (folder.getFullPathName());
             continue;
         }
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The tests' driver of the install logic (tests/TestDriver.cpp), ready for a shell command.
@@ -110,7 +111,9 @@ inline juce::String lockFileOf (const juce::File& installFolder, juce::File lock
     if (lockFolder == juce::File())
         lockFolder = InstallLocks::foldersFor (juce::File::getSpecialLocation (juce::File::userHomeDirectory)).front();
 
-    lockFolder.createDirectory();
+    // As the installer makes it: a lock folder others may enter is not used.
+    lockFolder.getParentDirectory().createDirectory();
+    ::mkdir (lockFolder.getFullPathName().toRawUTF8(), 0700);
     return InstallLocks::fileFor (installFolder, lockFolder).getFullPathName();
 }
 

@@ -285,6 +285,55 @@ TEST (Pass, FormatsSharingAHeldFolderWaitForItOnce)
     EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 }
 
+// A lock folder reached by two spellings (a home or state folder through a link) is
+// one place: the run takes each lock file once and does not wait for itself. The
+// same file locked by another run still holds it up, whichever spelling it took.
+TEST (Pass, ALockFolderSpelledTwiceIsLockedOnce)
+{
+    struct Spelling
+    {
+        const char* name;
+        juce::File (*link) (const juce::File& root, const juce::File& locks);
+    };
+
+    const Spelling spellings[] = {
+        { "the home a link", [] (const juce::File& root, const juce::File& locks)
+          {
+              const auto link = root.getChildFile ("home-link");
+              EXPECT_TRUE (root.getChildFile ("home").createSymbolicLink (link, true));
+              return link.getChildFile (locks.getRelativePathFrom (root.getChildFile ("home")));
+          } },
+        { "the state folder a link", [] (const juce::File& root, const juce::File&)
+          {
+              const auto link = root.getChildFile ("state-link");
+              EXPECT_TRUE (root.getChildFile ("home/state").createSymbolicLink (link, true));
+              return link.getChildFile ("om_installer/locks");
+          } },
+    };
+
+    for (const auto& spelling : spellings)
+    {
+        SCOPED_TRACE (spelling.name);
+        TemporaryFolder root;
+        const auto locks = root.folder.getChildFile ("home/state/om_installer/locks");
+        root.folder.getChildFile ("home/state").createDirectory();
+        const auto plugins = root.folder.getChildFile ("plug-ins");
+        InstallLocks::Waiting waiting;
+        waiting.lockFolders = { locks, spelling.link (root.folder, locks) };
+        waiting.timeoutMs = 20000;
+
+        {
+            const InstallLocks::Held held ({ plugins }, waiting);
+            EXPECT_TRUE (held.result.wasOk()) << held.result.getErrorMessage();
+        }
+
+        HeldLock other (plugins, locks);
+        waiting.timeoutMs = 200;
+        const InstallLocks::Held held ({ plugins }, waiting);
+        EXPECT_EQ (held.result.getError(), EBUSY) << "another run's lock still counts";
+    }
+}
+
 // Two copies rotating the log at once keep its history. One copy is held between
 // its look at the log's size and its move of the log, and the other logs meanwhile:
 // the history must still be in install.log.1 afterwards.
