@@ -8,8 +8,11 @@ set(OM_PAYLOAD_TOOLS ${CMAKE_SOURCE_DIR}/payload/tools)
 # ("x86_64-linux", "aarch64-linux", "armv7l-linux"). A 32-bit ARM host takes the
 # kernel's name, so that build moves the folder when it installs (Vst3Machine).
 set(OM_VST3_ARCH_FOLDER ${JUCE_TARGET_ARCHITECTURE}-linux)
+# The machine in the released files' names (scripts/release): x86_64, aarch64, armhf.
+set(OM_RELEASE_MACHINE ${JUCE_TARGET_ARCHITECTURE})
 if(OM_VST3_ARCH_FOLDER MATCHES "^arm")
     set(OM_VST3_FOLDER_FROM_UNAME ON)
+    set(OM_RELEASE_MACHINE armhf)
 endif()
 
 # Every payload file larger than this gets a restart point every so many bytes.

@@ -24,7 +24,7 @@ public:
         // Without a display the framework cannot make a window: say why and end, writing nothing.
         if (const auto trouble = displayTrouble(); trouble != DisplayTrouble::none)
         {
-            std::fputs (messageFor (trouble), stderr);
+            std::fputs (messageFor (trouble).c_str(), stderr);
             setApplicationReturnValue (1);
             quit();
             return;

@@ -117,7 +117,7 @@ Held::Held (std::vector<juce::File> installFolders, const Waiting& waiting)
 
     const auto deadline = FileOps::deadlineIn (waiting.timeoutMs);
     bool told = false;
-    std::set<juce::String> locked;             // the install folders with a lock held in some place
+    std::set<juce::String> locked;            // the install folders with a lock held in some place
     std::set<std::pair<dev_t, ino_t>> opened; // the lock files held, by what they are
 
     for (const auto& [file, folder] : locks)

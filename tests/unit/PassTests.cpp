@@ -297,13 +297,15 @@ TEST (Pass, ALockFolderSpelledTwiceIsLockedOnce)
     };
 
     const Spelling spellings[] = {
-        { "the home a link", [] (const juce::File& root, const juce::File& locks)
+        { "the home a link",
+          [] (const juce::File& root, const juce::File& locks)
           {
               const auto link = root.getChildFile ("home-link");
               EXPECT_TRUE (root.getChildFile ("home").createSymbolicLink (link, true));
               return link.getChildFile (locks.getRelativePathFrom (root.getChildFile ("home")));
           } },
-        { "the state folder a link", [] (const juce::File& root, const juce::File&)
+        { "the state folder a link",
+          [] (const juce::File& root, const juce::File&)
           {
               const auto link = root.getChildFile ("state-link");
               EXPECT_TRUE (root.getChildFile ("home/state").createSymbolicLink (link, true));

@@ -293,17 +293,23 @@ TEST (Window, InstallAndShiftUninstallThroughTheWindow)
     EXPECT_TRUE (bundle.getParentDirectory().isDirectory());
 }
 
-// Started where there is no display (over SSH, from a text console), it says why on
-// one line and ends with status 1, having written nothing.
 // Where the installer cannot or must not run it says why in one line and ends,
-// having written nothing: without a display, without libX11, and as root in another
+// having written nothing: without a desktop (over SSH, from a text console), naming
+// the command-line file to use instead; without libX11; and as root in another
 // user's home folder (sudo keeping HOME), where whatever it made would be root's.
 TEST (Window, ARefusedStartSaysWhyAndWritesNothing)
 {
     const auto installer = juce::String (OM_INSTALLER_EXE).quoted();
-    const juce::String noDisplay =
-        "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY is not set or cannot be opened"
-        "; without a desktop, use the command-line installer om_installer-cli, released beside this file\n";
+#if defined(__x86_64__)
+    const juce::String releasedCli = "om_installer-cli-" OM_VERSION "-linux-x86_64";
+#elif defined(__aarch64__)
+    const juce::String releasedCli = "om_installer-cli-" OM_VERSION "-linux-aarch64";
+#else
+    const juce::String releasedCli = "om_installer-cli-" OM_VERSION "-linux-armhf";
+#endif
+    const auto noDesktop = "om_installer: no desktop here: use " + releasedCli
+        + ", released beside this file. The window needs a graphical desktop (X11, or XWayland under Wayland)";
+    const auto withoutLibX11 = juce::File (OM_FIXTURES_DIR).getChildFile ("without-libx11").getFullPathName().quoted() + " env";
 
     struct Case
     {
@@ -313,12 +319,18 @@ TEST (Window, ARefusedStartSaysWhyAndWritesNothing)
     };
 
     const Case cases[] = {
-        { "env -u DISPLAY", false, noDisplay },
-        { "env DISPLAY=:4711", false, noDisplay },
-        { juce::File (OM_FIXTURES_DIR).getChildFile ("without-libx11").getFullPathName().quoted() + " env", false,
+        { "env -u DISPLAY -u WAYLAND_DISPLAY", false, noDesktop + "\n" },
+        { withoutLibX11 + " -u DISPLAY -u WAYLAND_DISPLAY", false,
+          noDesktop
+              + " and the X11 client library libX11.so.6, which is not installed: install the package libx11-6 (Debian, Ubuntu) "
+                "or libX11 (Fedora, RHEL)\n" },
+        { "env DISPLAY=:4711", false,
+          "om_installer needs a graphical desktop (X11, or XWayland under Wayland): DISPLAY cannot be opened; without a desktop, use "
+              + releasedCli + ", released beside this file\n" },
+        { withoutLibX11 + " DISPLAY=:4711", false,
           "om_installer needs the X11 client library libX11.so.6, which is not installed: install the package libx11-6 (Debian, "
-          "Ubuntu) or libX11 (Fedora, RHEL), then start it again; without a desktop, use the command-line installer om_installer-cli, "
-          "released beside this file\n" },
+          "Ubuntu) or libX11 (Fedora, RHEL), then start it again; without a desktop, use "
+              + releasedCli + ", released beside this file\n" },
         { "env", true, "om_installer installs for one user: run it as the user whose home folder it is, not with sudo or as root\n" },
     };
 
