@@ -97,9 +97,16 @@ int main (int argc, char* argv[])
 
     treatAnEmptyHomeAsUnset();
 
-    if (isRootInAnotherUsersHome())
+    if (const auto others = rootInAnotherUsersFolder())
     {
-        std::fputs (rootInAnotherHomeMessage, stderr);
+        std::fputs (rootInAnotherUsersFolderMessage (*others).c_str(), stderr);
+        return 1;
+    }
+
+    // The page writes its settings file in the home folder at start.
+    if (const auto why = whyNoUsableHome(); ! why.empty())
+    {
+        std::fprintf (stderr, "om_installer: %s\n", why.c_str());
         return 1;
     }
 

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "core/Accounts.h"
 #include "core/Environment.h"
 #include "core/HomeCheck.h"
 #include "core/Inspect.h"
@@ -33,6 +34,12 @@ namespace
     void say (const juce::String& text) { print (stdout, text); }
     void complain (const juce::String& text) { print (stderr, text); }
 
+    // Words from the system's user database or environment, which the framework must only see as UTF-8.
+    juce::String text (const std::string& bytes)
+    {
+        return isCleanText (bytes.c_str()) ? juce::String::fromUTF8 (bytes.c_str()) : juce::String ("(a name that is not UTF-8 text)");
+    }
+
     // Who may do what: a refusal says what to run instead.
     juce::String refusal (const Options& options)
     {
@@ -40,16 +47,51 @@ namespace
         const bool changes =
             (options.command == Options::Command::install || options.command == Options::Command::uninstall) && ! options.check;
 
+        const bool passes = options.command == Options::Command::install || options.command == Options::Command::uninstall;
+
+        if (changes && options.layout.system && ! underARoot && isFakeRoot())
+            return "not really root (fakeroot?): --system installs for every account and needs root: add --root DIR to stage the "
+                   "files for a package";
+
         if (changes && options.layout.system && ! underARoot && ::geteuid() != 0)
             return "--system installs for every account and needs root: run it with sudo (or add --root DIR to stage the "
                    "files for a package)";
 
+        // Root's folders keep out of every home: a plan is refused as its run would be.
+        if (passes)
+        {
+            auto homes = Accounts::peoplesHomes();
+            homes.push_back ({ text (accountName (::geteuid())), juce::File::getSpecialLocation (juce::File::userHomeDirectory) });
+
+            if (underARoot)
+                return Accounts::whyNotAStagingRoot (options.layout.root, homes);
+
+            if (options.layout.system)
+                for (int format = 0; format < numFormats; ++format)
+                    if (const auto& given = options.layout.folders[(size_t) format])
+                        if (const auto why = Accounts::whyNotSystemWide ("--" + format_names[format].toLowerCase() + "-dir",
+                                                                         Settings::folderFromSetting (*given), homes);
+                            why.isNotEmpty())
+                            return why;
+        }
+
         if (options.layout.system || underARoot)
             return {};
 
-        if (isRootInAnotherUsersHome())
-            return "root with another user's home folder (" + environmentText ("HOME")
-                + ") would leave files of root's there: run it as that user, or add --system to install for every account";
+        if (const auto others = rootInAnotherUsersFolder())
+        {
+            const auto variable = text (others->variable), path = text (others->path), owner = text (others->owner);
+
+            return variable == "HOME" ? "root with another user's home folder (" + path + ", " + owner
+                    + "'s) would leave files of root's there: run it as that user, or add --system to install "
+                      "for every account"
+                                      : "root with " + variable + " naming " + path + ", a folder of " + owner
+                    + "'s, would leave files of root's there: run it as " + owner + ", or unset " + variable
+                    + ", or add --system to install for every account";
+        }
+
+        if (const auto why = whyNoUsableHome(); passes && ! why.empty())
+            return text (why);
 
         const auto user = rootStartedForUser();
 
@@ -64,10 +106,11 @@ namespace
     {
         const Options& options;
         Layout::Places places;
-        juce::File userHome; // where hosts look for a user's own plug-ins
-        mode_t umask;        // as the program started (or as --system sets it)
+        juce::File userHome;  // where hosts look for a user's own plug-ins
+        mode_t umask;         // as the program started (or as --system sets it)
+        juce::File shownHome; // written "~" in what is printed; none where "~" would read as another user's
 
-        juce::String shown (const juce::File& path) const { return Reasons::shownPath (path, places.home); }
+        juce::String shown (const juce::File& path) const { return Reasons::shownPath (path, shownHome); }
 
         juce::File bundleOf (int format) const
         {
@@ -105,7 +148,7 @@ namespace
         waiting.onWait = [&context] (const juce::File& folder)
         {
             context.complain (
-                Reasons::waitingFor (folder, context.places.home) + " (at most "
+                Reasons::waitingFor (folder, context.shownHome) + " (at most "
                 + juce::String (context.options.waitMs < 0 ? InstallLocks::defaultTimeoutMs / 1000 : context.options.waitMs / 1000)
                 + " s)");
         };
@@ -189,7 +232,7 @@ namespace
 
         if (format.result.failed())
         {
-            const auto told = Reasons::tell (format, uninstallMode, context.places.home);
+            const auto told = Reasons::tell (format, uninstallMode, context.shownHome);
             entry->setProperty ("cause", told.cause);
             entry->setProperty ("remedy", told.remedy.isNotEmpty() ? juce::var (told.remedy) : juce::var());
             entry->setProperty ("system", format.result.getErrorMessage());
@@ -229,7 +272,7 @@ namespace
     {
         if (format.result.failed())
         {
-            const auto told = Reasons::tell (format, uninstallMode, context.places.home);
+            const auto told = Reasons::tell (format, uninstallMode, context.shownHome);
             context.complain (name (format.format) + ": failed: " + told.cause);
 
             if (told.remedy.isNotEmpty())
@@ -565,10 +608,13 @@ int run (const Options& options)
     choice.readOnly = options.check || options.command == Options::Command::status || options.command == Options::Command::verify;
 
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const Context context { options, Layout::placesFor (choice, home), home, mask };
+    // Under sudo a person reads "~" as their own home, not root's: root's paths are printed whole.
+    auto places = Layout::placesFor (choice, home);
+    const auto shownHome = rootStartedForUser().empty() ? places.home : juce::File();
+    const Context context { options, std::move (places), home, mask, shownHome };
     juce::StringArray warnings;
 
-    if (const auto trouble = Reasons::details ({ nullptr, false, {}, {}, &context.places.settings }, home); trouble.isNotEmpty())
+    if (const auto trouble = Reasons::details ({ nullptr, false, {}, {}, &context.places.settings }, shownHome); trouble.isNotEmpty())
     {
         warnings.add (trouble.trim());
         context.complain (trouble);

@@ -3,7 +3,9 @@
 #include "core/Utf8.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -50,29 +52,47 @@ inline void treatAnEmptyHomeAsUnset()
     }
 }
 
-// This installer installs for one user, into that user's folders. Run as root with
-// another user's home, state or runtime folder (sudo keeping HOME, su keeping the
-// environment), everything it made there, from the plug-in folders and its log and
-// locks to the desktop's settings cache the framework writes, would belong to root
-// and break that user's later updates. Asked before the framework starts, so nothing
-// is written.
-inline bool isRootInAnotherUsersHome()
+// The account name of a user id, or "user N" where it has none.
+inline std::string accountName (uid_t uid)
 {
-    if (::geteuid() != 0)
-        return false;
+    const auto* account = ::getpwuid (uid);
+    return account != nullptr && account->pw_name != nullptr ? account->pw_name : "user " + std::to_string (uid);
+}
 
-    // The home folder the framework takes: HOME, else the account's.
+// The home folder the framework takes: HOME, else the account's (null: neither).
+inline const char* homeFolderVariable()
+{
     const char* home = std::getenv ("HOME");
 
     if (home == nullptr || home[0] == 0)
         if (const auto* account = ::getpwuid (::getuid()))
             home = account->pw_dir;
 
+    return home;
+}
+
+// A folder of another user's that one of root's folder variables names.
+struct OthersFolder
+{
+    std::string variable, path, owner;
+};
+
+// This installer installs for one user, into that user's folders. Run as root with
+// another user's home, state or runtime folder (sudo keeping HOME, su keeping the
+// environment), everything it made there, from the plug-in folders and its log and
+// locks to the desktop's settings cache the framework writes, would belong to root
+// and break that user's later updates. Asked before the framework starts, so nothing
+// is written. Which variable names such a folder, first HOME; none when not root.
+inline std::optional<OthersFolder> rootInAnotherUsersFolder()
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+
     // Someone else's is the nearest existing folder of a place, when it is not root's.
-    const auto othersPlace = [] (const char* place)
+    const auto othersPlace = [] (const char* variable, const char* place) -> std::optional<OthersFolder>
     {
         if (place == nullptr || place[0] != '/')
-            return false;
+            return std::nullopt;
 
         std::string path (place);
         struct stat info;
@@ -80,16 +100,87 @@ inline bool isRootInAnotherUsersHome()
         while (::stat (path.c_str(), &info) != 0 && path.size() > 1)
             path = path.substr (0, std::max<size_t> (1, path.find_last_of ('/')));
 
-        return info.st_uid != 0;
+        if (info.st_uid == 0)
+            return std::nullopt;
+
+        return OthersFolder { variable, place, accountName (info.st_uid) };
     };
 
+    // A home that does not exist is no one's: whyNoUsableHome says so.
     struct stat info;
-    return (home != nullptr && ::stat (home, &info) == 0 && info.st_uid != 0) || othersPlace (std::getenv ("XDG_STATE_HOME"))
-        || othersPlace (std::getenv ("XDG_RUNTIME_DIR"));
+
+    if (const auto* home = homeFolderVariable(); home != nullptr && ::stat (home, &info) == 0 && info.st_uid != 0)
+        return OthersFolder { "HOME", home, accountName (info.st_uid) };
+
+    for (const auto* variable : { "XDG_STATE_HOME", "XDG_RUNTIME_DIR" })
+        if (auto others = othersPlace (variable, std::getenv (variable)))
+            return others;
+
+    return std::nullopt;
 }
 
-inline const char* const rootInAnotherHomeMessage =
-    "om_installer installs for one user: run it as the user whose home folder it is, not with sudo or as root\n";
+// The window's line for it.
+inline std::string rootInAnotherUsersFolderMessage (const OthersFolder& folder)
+{
+    if (folder.variable == "HOME")
+        return "om_installer installs for one user: run it as the user whose home folder it is, not with sudo or as root\n";
+
+    return "om_installer installs for one user: " + folder.variable + " (" + folder.path + ") is a folder of " + folder.owner
+        + "'s: run it as " + folder.owner + ", not with sudo or as root, or unset " + folder.variable + "\n";
+}
+
+// Why there is no home folder to install in, or empty when there is one: HOME
+// unset with no account to take it from, the file system's root, or a folder that
+// does not exist (which is not made: a home is the system's to make). Called after
+// treatAnEmptyHomeAsUnset.
+inline std::string whyNoUsableHome()
+{
+    const char* variable = std::getenv ("HOME");
+    const char* home = homeFolderVariable();
+    const std::string source = variable != nullptr ? "HOME (" + std::string (home) + ")"
+        : home != nullptr                          ? "the account's home folder (" + std::string (home) + ")"
+                                                   : std::string();
+    const char* remedy = "; set HOME to a folder you own";
+    struct stat info;
+
+    if (home == nullptr || home[0] == 0)
+        return "no home folder: HOME is not set and user " + std::to_string (::getuid()) + " has no account" + remedy;
+
+    if (std::string (home).find_first_not_of ('/') == std::string::npos)
+        return "no home folder: " + source + " is the root of the file system" + remedy;
+
+    if (::stat (home, &info) != 0)
+        return "no home folder: " + source + " does not exist" + remedy;
+
+    if (! S_ISDIR (info.st_mode))
+        return "no home folder: " + source + " is not a folder" + remedy;
+
+    return {};
+}
+
+// Root as a program sees it but not as the system does: fakeroot makes a program
+// believe it is root, and the system still refuses it root's folders. The kernel's
+// own account of the process's user ids tells.
+inline bool isFakeRoot()
+{
+    if (::geteuid() != 0)
+        return false;
+
+    std::FILE* status = std::fopen ("/proc/self/status", "re");
+
+    if (status == nullptr)
+        return false;
+
+    char line[256];
+    unsigned long real = 0, effective = 0;
+    bool read = false;
+
+    while (! read && std::fgets (line, sizeof (line), status) != nullptr)
+        read = std::sscanf (line, "Uid: %lu %lu", &real, &effective) == 2;
+
+    std::fclose (status);
+    return read && effective != 0;
+}
 
 // Root started through sudo, pkexec or doas by another user: what it installs in
 // its own (root's) folders reaches no one else's hosts. The name of that user, or

@@ -127,6 +127,80 @@ TEST (Cli, ExitStatusesSayWhatHappened)
     }
 }
 
+// Root's folders keep out of every home, and a refusal names what is wrong: a
+// system-wide folder in a home or someone else's, a staging root that is the file
+// system or holds a home, no usable home, another user's state folder, fakeroot.
+// A refusal writes nothing; sudo's status prints root's paths whole.
+TEST (Cli, RefusalsNameWhatIsWrongAndWriteNothing)
+{
+    struct Case
+    {
+        juce::String launcher, home, arguments, environment;
+        int status;
+        juce::String said; // on stderr, or on stdout for a success
+    };
+
+    const juce::String asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const Case cases[] = {
+        { {},
+          "{home}",
+          "install lv2 --system --lv2-dir {nobodys}/lv2",
+          {},
+          4,
+          "--lv2-dir {nobodys}/lv2: {nobodys} belongs to nobody, not root, and root's files there would stop nobody's own installs" },
+        { {},
+          "{home}",
+          "install lv2 --system --check --lv2-dir {home}/.lv2",
+          {},
+          4,
+          "--lv2-dir {home}/.lv2 lies in root's home folder ({home}): no other account's hosts look there: give a folder outside" },
+        { {}, "{home}", "install --root /", {}, 4, "--root / is the file system itself, not a staging folder: give a folder of its own" },
+        { {}, "{home}", "install --root {scratch}", {}, 4, "--root {scratch} holds root's home folder ({home}), not a staging folder" },
+        { {}, "{home}", "uninstall --root {home}", {}, 4, "--root {home} is root's home folder, not a staging folder" },
+        { {}, "{home}", "install --root {home}/pkg --check", {}, 0, "VST3 ~/pkg{home}/.vst3/Halcyra.vst3: install" },
+        { {}, "{scratch}/none", "install", {}, 4, "no home folder: HOME ({scratch}/none) does not exist; set HOME to a folder you own" },
+        { {}, "/", "install lv2", {}, 4, "no home folder: HOME (/) is the root of the file system; set HOME to a folder you own" },
+        { "env -u HOME " + asNobody, "", "install", {}, 4, "no home folder: the account's home folder (/nonexistent) does not exist" },
+        { "env -u HOME setpriv --reuid=54321 --regid=54321 --clear-groups ",
+          "",
+          "install",
+          {},
+          4,
+          "no home folder: HOME is not set and user 54321 has no account; set HOME to a folder you own" },
+        { {},
+          "{home}",
+          "install",
+          "XDG_STATE_HOME={nobodys}",
+          4,
+          "root with XDG_STATE_HOME naming {nobodys}, a folder of nobody's, would leave files of root's there: run it as nobody" },
+        { asNobody + "fakeroot ", "{nobodys}", "install --system", {}, 4, "not really root (fakeroot?): --system installs for every" },
+        { {}, "{home}", "status", "SUDO_USER=alice", 0, "VST3: not installed (it would go to {home}/.vst3/Halcyra.vst3;" },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder scratch;
+        const auto home = scratch.folder.getChildFile ("home"), nobodys = scratch.folder.getChildFile ("nobodys");
+        home.createDirectory();
+        nobodys.createDirectory();
+        chownToNobody (nobodys);
+        const auto fill = [&] (const juce::String& text)
+        {
+            return text.replace ("{home}", home.getFullPathName())
+                .replace ("{nobodys}", nobodys.getFullPathName())
+                .replace ("{scratch}", scratch.folder.getFullPathName());
+        };
+
+        const auto command = c.launcher + "env -u SUDO_USER -u DOAS_USER -u PKEXEC_UID "
+            + (c.home.isEmpty() ? juce::String() : "HOME=" + fill (c.home).quoted()) + " " + fill (c.environment) + " " + cli + " "
+            + fill (c.arguments);
+        const auto run = printed (command);
+        EXPECT_EQ (run.status, c.status) << command << "\n" << run.out << run.err;
+        EXPECT_TRUE ((c.status == 0 ? run.out : run.err).contains (fill (c.said))) << command << "\n" << run.out << run.err;
+        EXPECT_EQ (listTree (scratch.folder), juce::StringArray ({ "home", "nobodys" })) << command;
+    }
+}
+
 // The round a user makes: install, status (with its JSON twin and the stale copies
 // hosts may load instead), verify, a damaged file named and repaired, uninstall.
 // Output to a pipe holds plain lines only.

@@ -334,6 +334,17 @@ TEST (Window, ARefusedStartSaysWhyAndWritesNothing)
         { "env", true, "om_installer installs for one user: run it as the user whose home folder it is, not with sudo or as root\n" },
     };
 
+    // Without a home folder to keep its settings in, it makes none.
+    {
+        TemporaryFolder scratch;
+        const auto none = scratch.folder.getChildFile ("none");
+        juce::String out;
+        EXPECT_EQ (runShell ("env HOME=" + none.getFullPathName().quoted() + " " + installer + " 2>&1", &out), 1);
+        EXPECT_EQ (out,
+                   "om_installer: no home folder: HOME (" + none.getFullPathName() + ") does not exist; set HOME to a folder you own\n");
+        EXPECT_FALSE (none.exists());
+    }
+
     for (const auto& c : cases)
     {
         TemporaryFolder home;
@@ -362,7 +373,9 @@ TEST (Window, RootWithAnotherUsersStateFolderIsRefused)
                              + others.folder.getFullPathName().quoted() + " " + juce::String (OM_INSTALLER_EXE).quoted() + " 2>&1",
                          &out),
                1);
-    EXPECT_EQ (out, "om_installer installs for one user: run it as the user whose home folder it is, not with sudo or as root\n");
+    EXPECT_EQ (out,
+               "om_installer installs for one user: XDG_STATE_HOME (" + others.folder.getFullPathName()
+                   + ") is a folder of nobody's: run it as nobody, not with sudo or as root, or unset XDG_STATE_HOME\n");
     EXPECT_TRUE (listTree (home.folder).isEmpty() && listTree (others.folder).isEmpty());
 }
 
