@@ -1,6 +1,10 @@
 #include "cli/Options.h"
 
+#include "core/Utf8.h"
+
 #include <algorithm>
+#include <climits>
+#include <unistd.h>
 
 namespace CommandLine
 {
@@ -32,12 +36,27 @@ namespace
         return {};
     }
 
+    // Why a folder option cannot be used; a relative one is shown whole, as it was meant.
+    juce::String whyFolderRefused (const juce::String& value, const juce::String& option)
+    {
+        const auto why = Settings::whyRefused (value, option);
+
+        if (why != option + " names a relative path")
+            return why;
+
+        char folder[PATH_MAX];
+        const bool here = ::getcwd (folder, sizeof (folder)) != nullptr && isCleanText (folder);
+        return why + " (" + value + "): give it from the root of the file system"
+            + (here ? ", such as " + juce::File (juce::String::fromUTF8 (folder)).getChildFile (value).getFullPathName()
+                    : juce::String (", starting with /"));
+    }
+
     template <int format>
     juce::String applyFolder (Options& options, const juce::String& value)
     {
         const auto option = "--" + format_names[format].toLowerCase() + "-dir";
 
-        if (const auto why = Settings::whyRefused (value, option); why.isNotEmpty())
+        if (const auto why = whyFolderRefused (value, option); why.isNotEmpty())
             return why;
 
         options.layout.folders[(size_t) format] = value;
@@ -46,7 +65,7 @@ namespace
 
     juce::String applyRoot (Options& options, const juce::String& value)
     {
-        if (const auto why = Settings::whyRefused (value, "--root"); why.isNotEmpty())
+        if (const auto why = whyFolderRefused (value, "--root"); why.isNotEmpty())
             return why;
 
         options.layout.root = juce::File (value);
