@@ -106,9 +106,9 @@ namespace
     {
         const Options& options;
         Layout::Places places;
-        juce::File userHome;  // where hosts look for a user's own plug-ins
-        mode_t umask;         // as the program started (or as --system sets it)
-        juce::File shownHome; // written "~" in what is printed; none where "~" would read as another user's
+        juce::File userHome;         // where hosts look for a user's own plug-ins
+        std::optional<mode_t> umask; // the one every install here runs under (--system's), or none: each run's own
+        juce::File shownHome;        // written "~" in what is printed; none where "~" would read as another user's
 
         juce::String shown (const juce::File& path) const { return Reasons::shownPath (path, shownHome); }
 
@@ -599,10 +599,6 @@ int run (const Options& options)
     if (options.layout.system)
         ::umask (022);
 
-    // Read while this is the only thread: setting it is the only way to read it.
-    const auto mask = ::umask (0);
-    ::umask (mask);
-
     // Only install and uninstall write, and not when they only plan.
     auto choice = options.layout;
     choice.readOnly = options.check || options.command == Options::Command::status || options.command == Options::Command::verify;
@@ -611,7 +607,8 @@ int run (const Options& options)
     // Under sudo a person reads "~" as their own home, not root's: root's paths are printed whole.
     auto places = Layout::placesFor (choice, home);
     const auto shownHome = rootStartedForUser().empty() ? places.home : juce::File();
-    const Context context { options, std::move (places), home, mask, shownHome };
+    const Context context { options, std::move (places), home, options.layout.system ? std::optional<mode_t> (022) : std::nullopt,
+                            shownHome };
     juce::StringArray warnings;
 
     if (const auto trouble = Reasons::details ({ nullptr, false, {}, {}, &context.places.settings }, shownHome); trouble.isNotEmpty())

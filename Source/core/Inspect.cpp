@@ -176,7 +176,8 @@ juce::String versionOf (const juce::File& bundlePath, int format)
     }
 }
 
-FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive& archive, mode_t umask, Comparison& comparison)
+FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive& archive, std::optional<mode_t> umask,
+                         Comparison& comparison)
 {
     ZipArchive zip;
 
@@ -217,10 +218,13 @@ FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive&
             continue;
         }
 
-        const mode_t expectedMode = (entry.isFolder ? 0777 : 0644) & ~umask;
+        // An install gives files 0644 and folders 0777, less the umask of its run.
+        const mode_t most = entry.isFolder ? 0777 : 0644, least = entry.isFolder ? 0700 : 0600, mode = info.st_mode & 07777;
 
-        if ((info.st_mode & 07777) != expectedMode)
-            differs (path, "permissions " + octal (info.st_mode) + ", expected " + octal (expectedMode));
+        if (umask.has_value() ? mode != (most & ~*umask) : (mode & ~most) != 0 || (mode & least) != least)
+            differs (path,
+                     "permissions " + octal (mode) + ", expected "
+                         + (umask.has_value() ? octal (most & ~*umask) : octal (least) + " to " + octal (most)));
 
         if (entry.isFolder)
             continue;

@@ -2,6 +2,7 @@
 
 #include "core/Installer.h"
 
+#include <optional>
 #include <sys/types.h>
 #include <vector>
 
@@ -34,11 +35,14 @@ struct Comparison
 };
 
 // Every file and folder of the archive against the bundle (its names, kinds, sizes,
-// CRC-32 and the permissions an install gives them under the umask), and
+// CRC-32 and the permissions an install gives them under the umask its run had, or
+// under any umask, where that is not known: the owner's own access, nothing beyond
+// 0644 for a file and 0777 for a folder), and
 // everything in the bundle the archive does not hold. Links are never followed, no
 // file is read past the size the archive gives it, and only regular files are read.
 // A failed result when the archive cannot be read.
-FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive& archive, mode_t umask, Comparison& comparison);
+FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive& archive, std::optional<mode_t> umask,
+                         Comparison& comparison);
 
 // The folders hosts scan for a format, in the order they scan them: the user's own
 // (none without a home), the system's, and every entry of CLAP_PATH or LV2_PATH.

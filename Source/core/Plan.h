@@ -13,7 +13,9 @@ namespace Plan
 struct Policy
 {
     juce::String carriedVersion = OM_PLUGIN_VERSION;
-    mode_t umask = 022;          // the permissions an install would give, as compared
+    // The umask every install in these folders runs under (a system-wide install's
+    // 022): none where each run has its own, and any run's permissions are as installed.
+    std::optional<mode_t> umask;
     bool reinstall = false;      // replace a bundle that is as carried
     bool allowDowngrade = false; // replace a newer version
 };

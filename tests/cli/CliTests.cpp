@@ -308,6 +308,57 @@ TEST (Cli, InstallStatusVerifyRepairAndUninstall)
     EXPECT_TRUE (log.contains ("uninstall\tCLAP\t")) << log;
 }
 
+// The permissions an install gave are judged as installed whatever the umask of the
+// run that checks: a per-user install's under any umask (the owner's access kept,
+// nothing beyond 0644 and 0777), a system-wide one's as --system sets them. A file
+// opened to all, or closed to the owner or (system-wide) to other accounts, differs.
+TEST (Cli, VerifyJudgesPermissionsAsTheInstallSetThem)
+{
+    struct Case
+    {
+        const char *installUmask, *checkUmask, *options;
+        const char* chmod; // given to one file of the LV2 bundle, or null
+        int status;
+        juce::String said;
+    };
+
+    const Case cases[] = {
+        { "022", "002", "", nullptr, 0, "LV2: ~/.lv2/Halcyra.lv2 is as carried" },
+        { "022", "027", "", nullptr, 0, "is as carried" },
+        { "022", "077", "", nullptr, 0, "is as carried" },
+        { "077", "022", "", nullptr, 0, "is as carried" },
+        { "002", "022", "", nullptr, 0, "is as carried" },
+        { "022", "022", "", "0666", 1, "manifest.ttl: permissions 0666, expected 0600 to 0644" },
+        { "022", "022", "", "0400", 1, "manifest.ttl: permissions 0400, expected 0600 to 0644" },
+        { "077", "077", "--system --root {root}", nullptr, 0, "is as carried" },
+        { "022", "022", "--system --root {root}", "0600", 1, "manifest.ttl: permissions 0600, expected 0644" },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder home, stage;
+        const auto options = juce::String (c.options).replace ("{root}", stage.folder.getFullPathName());
+        const auto bundle =
+            options.isEmpty() ? home.folder.getChildFile (".lv2/Halcyra.lv2") : stage.folder.getChildFile ("usr/local/lib/lv2/Halcyra.lv2");
+        const auto trace = juce::String (c.installUmask) + " then " + c.checkUmask + " " + options + " " + (c.chmod ? c.chmod : "");
+        ASSERT_EQ (printed ("umask " + juce::String (c.installUmask) + "; " + runCli ("install lv2 " + options, home.folder)).status, 0);
+
+        if (c.chmod != nullptr)
+        {
+            ASSERT_EQ (runShell ("chmod " + juce::String (c.chmod) + " " + bundle.getChildFile ("manifest.ttl").getFullPathName().quoted()),
+                       0);
+        }
+
+        auto run = printed ("umask " + juce::String (c.checkUmask) + "; " + runCli ("verify lv2 " + options, home.folder));
+        EXPECT_EQ (run.status, c.status) << trace << "\n" << run.out << run.err;
+        EXPECT_TRUE (run.out.contains (c.said)) << trace << "\n" << run.out;
+
+        // An install under the checking run's umask leaves a bundle as installed alone.
+        run = printed ("umask " + juce::String (c.checkUmask) + "; " + runCli ("install lv2 " + options, home.folder));
+        EXPECT_TRUE (run.out.contains (c.status == 0 ? "LV2: unchanged" : "LV2: repaired")) << trace << "\n" << run.out;
+    }
+}
+
 // A package build (--root) as an ordinary user with a strict umask: every file under
 // the root, in the system-wide layout with its modes, and nothing anywhere else: no
 // home folder, settings file, log or lock. The per-user layout stages the home's folders.

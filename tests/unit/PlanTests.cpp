@@ -52,7 +52,7 @@ TEST (Plan, AHostileBundleIsComparedWithoutHangingOrLeavingIt)
                0);
     EXPECT_EQ (Inspect::versionOf (vst3, vst3Format), "");
     Inspect::Comparison comparison;
-    ASSERT_TRUE (Inspect::compare (vst3, archives[vst3Format], 022, comparison).wasOk());
+    ASSERT_TRUE (Inspect::compare (vst3, archives[vst3Format], mode_t (022), comparison).wasOk());
     EXPECT_FALSE (comparison.same());
 
     for (const auto& difference : comparison.named)
@@ -76,7 +76,7 @@ TEST (Plan, AHostileBundleIsComparedWithoutHangingOrLeavingIt)
 
     EXPECT_EQ (Inspect::versionOf (lv2, lv2Format), "");
     Inspect::Comparison lv2Comparison;
-    ASSERT_TRUE (Inspect::compare (lv2, archives[lv2Format], 022, lv2Comparison).wasOk());
+    ASSERT_TRUE (Inspect::compare (lv2, archives[lv2Format], mode_t (022), lv2Comparison).wasOk());
     EXPECT_EQ (lv2Comparison.count, 100000u + 3u) << "the FIFO, the library and the extra folder with its files";
     EXPECT_EQ (lv2Comparison.named.size(), Inspect::Comparison::namedAtMost);
     std::map<juce::String, juce::String> said;
