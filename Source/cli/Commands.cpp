@@ -443,6 +443,7 @@ namespace
             const auto problem = context.places.settings.problems[(size_t) format];
             const bool installed = isBundlePresent (bundle);
             const auto version = installed ? Inspect::versionOf (bundle, format) : juce::String();
+            const auto misplaced = installed ? Inspect::misplacedLibrary (bundle, format) : juce::String();
             const juce::DynamicObject::Ptr entry = new juce::DynamicObject();
             juce::var copies;
 
@@ -450,10 +451,10 @@ namespace
             entry->setProperty ("bundle", bundle == juce::File() ? juce::var() : juce::var (bundle.getFullPathName()));
             entry->setProperty ("installed", installed);
             entry->setProperty ("version", installed && version.isNotEmpty() ? juce::var (version) : juce::var());
-            entry->setProperty ("current", installed && version == carriedVersion);
+            entry->setProperty ("current", installed && version == carriedVersion && misplaced.isEmpty());
 
-            if (problem.isNotEmpty())
-                entry->setProperty ("problem", problem);
+            if (problem.isNotEmpty() || misplaced.isNotEmpty())
+                entry->setProperty ("problem", problem.isNotEmpty() ? problem : misplaced);
 
             juce::StringArray lines;
 
@@ -465,7 +466,8 @@ namespace
             else
                 lines.add (name (format) + ": installed at " + context.shown (bundle) + ", version "
                            + (version.isNotEmpty() ? version : juce::String ("unknown")) + " (carried: " + carriedVersion
-                           + (version == carriedVersion ? ", the same)" : ")"));
+                           + (version == carriedVersion && misplaced.isEmpty() ? ", the same)" : ")")
+                           + (misplaced.isNotEmpty() ? ", but " + misplaced : juce::String()));
 
             if (withOtherCopies)
             {
@@ -537,6 +539,9 @@ namespace
 
                 if (comparison.same() && ! context.options.quiet)
                     context.say (name (format) + ": " + context.shown (bundle) + " is as carried (" + carriedVersion + ")");
+
+                if (const auto misplaced = Inspect::misplacedLibrary (bundle, format); misplaced.isNotEmpty())
+                    context.say (name (format) + ": " + context.shown (bundle) + ": " + misplaced);
 
                 if (! comparison.same())
                 {

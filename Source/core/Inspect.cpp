@@ -257,6 +257,26 @@ FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive&
     return FileOps::Result::ok();
 }
 
+juce::String misplacedLibrary (const juce::File& bundlePath, int format)
+{
+    if (format != 0)
+        return {};
+
+    const auto contents = bundlePath.getChildFile ("Contents");
+    const auto here = Vst3Machine::folderHere();
+    struct stat info;
+
+    if (::lstat (contents.getChildFile (here).getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode))
+        return {};
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (contents, false, "*-linux", juce::File::findDirectories, juce::File::FollowSymlinks::no))
+        return "its library is in Contents/" + entry.getFile().getFileName() + "; this system's hosts look in Contents/" + here
+             + ": install again to move it";
+
+    return {};
+}
+
 std::vector<juce::File> scannedFolders (int format, const juce::File& home)
 {
     static const char* const fixed[numFormats][3] = { { "~/.vst3", "/usr/lib/vst3", "/usr/local/lib/vst3" },

@@ -17,6 +17,11 @@ namespace Inspect
 // as much of them as a bundle's own would hold.
 juce::String versionOf (const juce::File& bundlePath, int format);
 
+// Where a VST3 bundle's library lies when it is not where this system's hosts look
+// (another Contents/<machine>-linux, as after a 32-bit ARM system changed its kernel's
+// width): the words a person can act on. Empty when it is there, or for another format.
+juce::String misplacedLibrary (const juce::File& bundlePath, int format);
+
 // One way an installed bundle differs from the archive.
 struct Difference
 {

@@ -308,6 +308,35 @@ TEST (Cli, InstallStatusVerifyRepairAndUninstall)
     EXPECT_TRUE (log.contains ("uninstall\tCLAP\t")) << log;
 }
 
+// A VST3 library in another machine's folder (as after a 32-bit ARM system changed
+// its kernel's width) is no current install: status, its JSON and verify say where it
+// is and where this system's hosts look; install moves it.
+TEST (Cli, StatusAndVerifyAgreeWhereTheLibraryIsNotWhereHostsLook)
+{
+    TemporaryFolder home;
+    ASSERT_EQ (printed (runCli ("install vst3", home.folder)).status, 0);
+    const auto contents = home.folder.getChildFile (".vst3/Halcyra.vst3/Contents");
+    ASSERT_TRUE (contents.getChildFile (OM_VST3_ARCH_FOLDER).moveFileTo (contents.getChildFile ("elsewhere-linux")));
+    const juce::String words = "its library is in Contents/elsewhere-linux; this system's hosts look in Contents/" OM_VST3_ARCH_FOLDER
+                               ": install again to move it";
+
+    auto run = printed (runCli ("status", home.folder));
+    EXPECT_TRUE (run.out.startsWith ("VST3: installed at ~/.vst3/Halcyra.vst3, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION
+                                     "), but " + words + "\n"))
+        << run.out;
+
+    const auto vst3 = juce::JSON::parse (printed (runCli ("status --json", home.folder)).out)["formats"][0];
+    EXPECT_FALSE ((bool) vst3["current"]);
+    EXPECT_EQ (vst3["problem"].toString(), words);
+
+    run = printed (runCli ("verify vst3", home.folder));
+    EXPECT_EQ (run.status, 1);
+    EXPECT_TRUE (run.out.startsWith ("VST3: ~/.vst3/Halcyra.vst3: " + words + "\n")) << run.out;
+
+    ASSERT_EQ (printed (runCli ("install vst3", home.folder)).status, 0);
+    EXPECT_TRUE (printed (runCli ("status", home.folder)).out.contains ("(carried: " OM_PLUGIN_VERSION ", the same)\n"));
+}
+
 // The permissions an install gave are judged as installed whatever the umask of the
 // run that checks: a per-user install's under any umask (the owner's access kept,
 // nothing beyond 0644 and 0777), a system-wide one's as --system sets them. A file
