@@ -177,8 +177,10 @@ juce::String usage()
           "  1  a format failed (its old bundle is kept), or verify found a difference\n"
           "  2  usage: an unknown command, format or option, or one the command does not take (nothing written)\n"
           "  3  busy: another installer kept working in a folder past the wait\n"
-          "  4  refused: root for another user without --system or --root, --system without root, or an installed\n"
-          "     version newer than the carried one kept (add --allow-downgrade)\n";
+          "  4  refused: root for another user without --system or --root, --system without root (or under\n"
+          "     fakeroot), a --system folder in a home or another user's, a --root that is / or holds a home,\n"
+          "     no home folder to install in, or an installed version newer than the carried one kept\n"
+          "     (add --allow-downgrade)\n";
 }
 } // namespace CommandLine
 
