@@ -281,7 +281,7 @@ TEST (Cli, InstallStatusVerifyRepairAndUninstall)
     run = printed (runCli ("verify lv2 vst3", home.folder));
     EXPECT_EQ (run.status, 1) << run.out << run.err;
     EXPECT_TRUE (run.out.contains ("    ~/.lv2/Halcyra.lv2/libHalcyra.so: changed: other bytes (CRC-32 ")) << run.out;
-    EXPECT_TRUE (run.out.contains ("    ~/.lv2/Halcyra.lv2/manifest.ttl: permissions 0755, expected 0644")) << run.out;
+    EXPECT_TRUE (run.out.contains ("    ~/.lv2/Halcyra.lv2/manifest.ttl: permissions 0755, expected 0600 to 0644")) << run.out;
     EXPECT_TRUE (run.out.contains ("    ~/.lv2/Halcyra.lv2/stray.ttl: not in the carried bundle")) << run.out;
     EXPECT_TRUE (run.out.contains ("    ~/.vst3/Halcyra.vst3/Contents/Resources/moduleinfo.json: missing")) << run.out;
     EXPECT_FALSE (run.out.contains ("CLAP")) << "only the formats named";
