@@ -272,7 +272,7 @@ juce::String misplacedLibrary (const juce::File& bundlePath, int format)
     for (const auto& entry :
          juce::RangedDirectoryIterator (contents, false, "*-linux", juce::File::findDirectories, juce::File::FollowSymlinks::no))
         return "its library is in Contents/" + entry.getFile().getFileName() + "; this system's hosts look in Contents/" + here
-             + ": install again to move it";
+            + ": install again to move it";
 
     return {};
 }

@@ -321,8 +321,8 @@ TEST (Cli, StatusAndVerifyAgreeWhereTheLibraryIsNotWhereHostsLook)
                                ": install again to move it";
 
     auto run = printed (runCli ("status", home.folder));
-    EXPECT_TRUE (run.out.startsWith ("VST3: installed at ~/.vst3/Halcyra.vst3, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION
-                                     "), but " + words + "\n"))
+    EXPECT_TRUE (run.out.startsWith (
+        "VST3: installed at ~/.vst3/Halcyra.vst3, version " OM_PLUGIN_VERSION " (carried: " OM_PLUGIN_VERSION "), but " + words + "\n"))
         << run.out;
 
     const auto vst3 = juce::JSON::parse (printed (runCli ("status --json", home.folder)).out)["formats"][0];
