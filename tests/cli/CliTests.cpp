@@ -184,7 +184,9 @@ TEST (Cli, RefusalsNameWhatIsWrongAndWriteNothing)
           "XDG_STATE_HOME={nobodys}",
           4,
           "root with XDG_STATE_HOME naming {nobodys}, a folder of nobody's, would leave files of root's there: run it as nobody" },
-        { asNobody + "fakeroot ", "{nobodys}", "install --system", {}, 4, "not really root (fakeroot?): --system installs for every" },
+        // fakeroot preloads its library before the sanitizer's runtime: allowed here.
+        { asNobody + "fakeroot ", "{nobodys}", "install --system", "ASAN_OPTIONS=verify_asan_link_order=0", 4,
+          "not really root (fakeroot?): --system installs for every" },
         { {}, "{home}", "status", "SUDO_USER=alice", 0, "VST3: not installed (it would go to {home}/.vst3/Halcyra.vst3;" },
     };
 

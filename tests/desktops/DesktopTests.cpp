@@ -167,10 +167,18 @@ TEST (Desktops, TilingManagersShowTheWholePage)
         ASSERT_TRUE (app.settlesAt (tile)) << "tiled at " << tile.toString() << ", then " << app.bounds.toString();
         session.pointAt ({ 0, 0 });
 
-        // What the compositor shows is the whole page, as the frame draws it at that size.
-        const auto shot = session.capture (app.bounds, app.window);
+        // What the compositor shows is the whole page, as the frame draws it at that
+        // size, once the window has drawn at it (a loaded machine draws late).
+        const auto expected = pageAsDrawn (tile);
+        juce::Image shot;
+        EXPECT_TRUE (waitUntil (
+            [&]
+            {
+                shot = session.capture (app.bounds, app.window);
+                return static_cast<bool> (looksAlike (shot, expected));
+            },
+            60000));
         saveArtefact (shot, nameOf (kind) + "-tiled");
-        EXPECT_TRUE (looksAlike (shot, pageAsDrawn (tile)));
 
         app.installAllWithTheMouse();
     }
