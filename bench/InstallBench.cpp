@@ -134,7 +134,7 @@ int onePass (const juce::File& home, const juce::File& archiveFolder)
     }
 
     std::array<bool, numFormats> selected { true, true, true };
-    return Installer::runPass (selected, false, Settings::defaultInstallFolders (home), "Halcyra", archives).succeeded() ? 0 : 1;
+    return Installer::runPass (selected, false, Settings::defaultInstallFolders (home), OM_PRODUCT_NAME, archives).succeeded() ? 0 : 1;
 }
 
 // The direct floor: every file of the tree written anew from its memory (tmpfs,

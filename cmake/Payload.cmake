@@ -55,11 +55,12 @@ om_payload_library(halcyra_lv2 ${OM_PAYLOAD_SRC}/lv2/halcyra.c)
 target_link_libraries(halcyra_lv2 PRIVATE m)
 om_plugin_exports(halcyra_lv2 lv2_descriptor)
 om_payload_library(halcyra_clap ${OM_PAYLOAD_SRC}/clap/halcyra_clap.c)
-target_compile_definitions(halcyra_clap PRIVATE HALCYRA_VERSION="${OM_PLUGIN_VERSION}")
+target_compile_definitions(halcyra_clap PRIVATE HALCYRA_NAME="${OM_PRODUCT_NAME}" HALCYRA_VERSION="${OM_PLUGIN_VERSION}"
+    HALCYRA_VERSION_TAG="${OM_CLAP_VERSION_TAG}")
 om_plugin_exports(halcyra_clap clap_entry)
 # The VST3 edition is built with the framework's plug-in client: its own copy of
 # the modules, compiled as position-independent code with the plug-in's settings.
-set(OM_PLUGIN_NAME Halcyra)
+set(OM_PLUGIN_NAME ${OM_PRODUCT_NAME})
 set(OM_PLUGIN_VENDOR "Ostrel Mave")
 set(OM_PLUGIN_CODES 4F73746D486C6379) # manufacturer "Ostm", plug-in "Hlcy", as in the class IDs
 
@@ -88,7 +89,13 @@ foreach(target halcyra_vst3 halcyra_vst3_VST3)
 endforeach()
 om_plugin_exports(halcyra_vst3_VST3 GetPluginFactory ModuleEntry ModuleExit)
 
+# The restart interval this payload was packed with, for tools that pack others alike (scripts/bench).
+file(WRITE ${OM_PAYLOAD_DIR}/restart-bytes "${OM_RESTART_BYTES}\n")
 configure_file(${OM_PAYLOAD_SRC}/vst3/moduleinfo.json.in ${OM_PAYLOAD_DIR}/moduleinfo.json @ONLY)
+# LV2 gives a plug-in's version as a minor and a micro number: the version's last two.
+string(REPLACE "." ";" OM_PLUGIN_VERSION_PARTS ${OM_PLUGIN_VERSION})
+list(GET OM_PLUGIN_VERSION_PARTS 1 OM_PLUGIN_MINOR)
+list(GET OM_PLUGIN_VERSION_PARTS 2 OM_PLUGIN_MICRO)
 configure_file(${OM_PAYLOAD_SRC}/lv2/dsp.ttl.in ${OM_PAYLOAD_DIR}/dsp.ttl @ONLY)
 
 add_executable(om_pad ${OM_PAYLOAD_TOOLS}/pad.cpp)

@@ -10,6 +10,7 @@
 // Locks go where the installer puts them for the HOME of the environment.
 // Prints each failure's reason; exits 0 on success, 1 on failure, 2 on bad usage.
 #include "core/BackgroundPass.h"
+#include "helpers/DefaultPlaces.h"
 
 #include <csignal>
 #include <cstdio>
@@ -20,7 +21,7 @@ namespace
 {
 InstallLocks::Waiting waitingAtMost (const juce::StringArray& args, int timeoutArgument)
 {
-    InstallLocks::Waiting waiting;
+    auto waiting = InstallLocks::usualWaiting();
 
     if (args.size() > timeoutArgument)
         waiting.timeoutMs = args[timeoutArgument].getIntValue();
@@ -51,7 +52,7 @@ int run (const juce::StringArray& args)
     if ((command == "install" || command == "uninstall") && (args.size() == 3 || args.size() == 4))
     {
         const int format = args[1].getIntValue();
-        const auto bundle = bundlePathFor (juce::File (args[2]), "Halcyra", format);
+        const auto bundle = bundlePathFor (juce::File (args[2]), OM_PRODUCT_NAME, format);
         const auto result = command == "install"
             ? Installer::installBundle (bundle, Installer::embeddedArchives()[(size_t) format], waitingAtMost (args, 3))
             : Installer::uninstallBundle (bundle, waitingAtMost (args, 3));
@@ -82,16 +83,13 @@ int run (const juce::StringArray& args)
     {
         std::array<bool, numFormats> selected { true, true, true };
         return report (Installer::runPass (selected, args[1] == "uninstall", Settings::defaultInstallFolders (juce::File (args[2])),
-                                           "Halcyra", Installer::embeddedArchives()));
+                                           OM_PRODUCT_NAME, Installer::embeddedArchives()));
     }
 
     if (command == "background-pass" && args.size() == 3 && (args[1] == "install" || args[1] == "uninstall"))
     {
         const juce::File home (args[2]);
-        BackgroundPass::Request request {
-            { true, true, true },          args[1] == "uninstall",     Settings::defaultInstallFolders (home), {},   "Halcyra",
-            Installer::embeddedArchives(), InstallLog::fileFor (home), InstallLocks::foldersFor (home),        home, home
-        };
+        auto request = Pass::requestFor (defaultPlaces (home), { true, true, true }, args[1] == "uninstall");
         std::promise<Installer::PassOutcome> outcome;
         BackgroundPass pass;
 

@@ -22,7 +22,7 @@ namespace Commands
 {
 namespace
 {
-    const juce::String productName = "Halcyra";
+    const juce::String productName = OM_PRODUCT_NAME;
     const juce::String carriedVersion = OM_PLUGIN_VERSION;
 
     void print (std::FILE* stream, const juce::String& text)
@@ -272,22 +272,21 @@ namespace
     {
         if (format.result.failed())
         {
+            // The cause leads the format's line; the rest follow as the details panel shows them.
             const auto told = Reasons::tell (format, uninstallMode, context.shownHome);
-            context.complain (name (format.format) + ": failed: " + told.cause);
-
-            if (told.remedy.isNotEmpty())
-                context.complain ("    Remedy: " + told.remedy);
-
-            context.complain ("    The system said: " + format.result.getErrorMessage());
+            auto lines = Reasons::failureLines (told, format.result);
+            lines.set (0, name (format.format) + ": failed: " + told.cause);
+            context.complain (lines.joinIntoString ("\n    "));
         }
         else if (format.action == Installer::Action::keepNewer)
             context.complain (name (format.format) + ": " + keptNewer (context, format));
         else if (! context.options.quiet)
-            context.say (
-                name (format.format) + ": " + done (context, format)
-                + (context.options.layout.system && context.options.layout.root == juce::File() && format.format == 1 && ! uninstallMode
-                       ? "; " + Layout::systemInstallFolders()[1].getFullPathName() + " is the only system-wide folder CLAP hosts scan"
-                       : juce::String()));
+            context.say (name (format.format) + ": " + done (context, format)
+                         + (context.options.layout.system && context.options.layout.root == juce::File() && format.format == clapFormat
+                                    && ! uninstallMode
+                                ? "; " + Layout::systemInstallFolders()[clapFormat].getFullPathName()
+                                    + " is the only system-wide folder CLAP hosts scan"
+                                : juce::String()));
     }
 
     // A failed format fails the run; a format that only waited too long makes it busy;
@@ -337,18 +336,8 @@ namespace
     int runPass (const Context& context, bool uninstallMode, const juce::StringArray& warnings)
     {
         const auto& options = context.options;
-        const auto& places = context.places;
-        Pass::Request request { options.formats,
-                                uninstallMode,
-                                places.settings.installFolders,
-                                places.settings.problems,
-                                productName,
-                                Installer::embeddedArchives(),
-                                places.log,
-                                places.lockFolders,
-                                places.madeWithin,
-                                places.home,
-                                Plan::Policy { carriedVersion, context.umask, options.reinstall, options.allowDowngrade } };
+        auto request = Pass::requestFor (context.places, options.formats, uninstallMode);
+        request.policy = Plan::Policy { carriedVersion, context.umask, options.reinstall, options.allowDowngrade };
 
         if (options.check)
         {

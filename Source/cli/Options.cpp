@@ -155,7 +155,7 @@ juce::String commandsTaking (const Option& option)
 juce::String usage()
 {
     juce::String text = "Usage: om_installer-cli COMMAND [FORMAT...] [OPTION...]\n"
-                        "Installs, checks and removes the Halcyra plug-in without a window: the same install as the\n"
+                        "Installs, checks and removes the " OM_PRODUCT_NAME " plug-in without a window: the same install as the\n"
                         "window's, into the folders of the settings file the maker's installers share.\n"
                         "\n"
                         "Commands:\n";

@@ -2,7 +2,7 @@
 
 #include "core/Environment.h"
 #include "core/FileDescriptor.h"
-
+#include "core/Layout.h"
 #include "core/Vst3Machine.h"
 
 #include <algorithm>
@@ -21,7 +21,7 @@ namespace Inspect
 namespace
 {
     // The CLAP library's tag: this text, the version, then a zero byte.
-    const char versionTag[] = "halcyra-version=";
+    const char versionTag[] = OM_CLAP_VERSION_TAG;
 
     // Larger than any file of a bundle of ours: what is larger is read no further.
     constexpr size_t textAtMost = 1 << 20;
@@ -170,8 +170,8 @@ juce::String versionOf (const juce::File& bundlePath, int format)
 {
     switch (format)
     {
-        case 0: return vst3Version (bundlePath);
-        case 1: return clapVersion (bundlePath);
+        case vst3Format: return vst3Version (bundlePath);
+        case clapFormat: return clapVersion (bundlePath);
         default: return lv2Version (bundlePath);
     }
 }
@@ -259,7 +259,7 @@ FileOps::Result compare (const juce::File& bundlePath, const Installer::Archive&
 
 juce::String misplacedLibrary (const juce::File& bundlePath, int format)
 {
-    if (format != 0)
+    if (format != vst3Format)
         return {};
 
     const auto contents = bundlePath.getChildFile ("Contents");
@@ -279,9 +279,6 @@ juce::String misplacedLibrary (const juce::File& bundlePath, int format)
 
 std::vector<juce::File> scannedFolders (int format, const juce::File& home)
 {
-    static const char* const fixed[numFormats][3] = { { "~/.vst3", "/usr/lib/vst3", "/usr/local/lib/vst3" },
-                                                      { "~/.clap", "/usr/lib/clap", nullptr },
-                                                      { "~/.lv2", "/usr/lib/lv2", "/usr/local/lib/lv2" } };
     static const char* const pathVariables[numFormats] = { nullptr, "CLAP_PATH", "LV2_PATH" };
     std::vector<juce::File> folders;
 
@@ -291,13 +288,14 @@ std::vector<juce::File> scannedFolders (int format, const juce::File& home)
             folders.push_back (folder);
     };
 
-    for (const auto* folder : fixed[format])
-    {
-        if (folder == nullptr || (juce::String (folder).startsWith ("~/") && home == juce::File()))
-            continue;
+    // The user's own folder, the distribution's (/usr/lib/<name>) and the system-wide one.
+    const auto systemWide = Layout::systemInstallFolders()[(size_t) format];
 
-        add (juce::String (folder).startsWith ("~/") ? home.getChildFile (juce::String (folder).substring (2)) : juce::File (folder));
-    }
+    if (home != juce::File())
+        add (Settings::defaultInstallFolders (home)[(size_t) format]);
+
+    add (juce::File ("/usr/lib").getChildFile (systemWide.getFileName()));
+    add (systemWide);
 
     if (const auto* variable = pathVariables[format])
         for (const auto& entry : juce::StringArray::fromTokens (environmentText (variable), ":", ""))

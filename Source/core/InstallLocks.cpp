@@ -81,6 +81,13 @@ std::vector<juce::File> foldersFor (const juce::File& home)
     return folders;
 }
 
+Waiting usualWaiting()
+{
+    Waiting waiting;
+    waiting.lockFolders = foldersFor (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    return waiting;
+}
+
 juce::File fileFor (const juce::File& installFolder, const juce::File& lockFolder)
 {
     return lockFolder.getChildFile (juce::String::toHexString (FileOps::realPath (installFolder).hashCode64()).paddedLeft ('0', 16)

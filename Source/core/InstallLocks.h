@@ -32,7 +32,8 @@ juce::File fileFor (const juce::File& installFolder, const juce::File& lockFolde
 struct Waiting
 {
     // None: the caller holds a lock of its own that covers every folder (HeldFolder).
-    std::vector<juce::File> lockFolders = foldersFor (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    // A pass takes its request's; made without them, a Waiting touches no file.
+    std::vector<juce::File> lockFolders;
     int timeoutMs = defaultTimeoutMs;
 
     // Told once, with the install folder, when another run holds one of the locks.
@@ -41,6 +42,10 @@ struct Waiting
     // Once true, a wait ends at once (nothing has been changed yet).
     const std::atomic<bool>* stop = nullptr;
 };
+
+// The lock folders of the user whose home folder the framework names: how the
+// entry points without a request (a single bundle's install, a bare pass) wait.
+Waiting usualWaiting();
 
 // The locks of some install folders, taken together and held for its lifetime.
 class Held

@@ -84,8 +84,7 @@ juce::String linesFor (const Installer::PassOutcome& outcome, bool uninstallMode
         if (const auto told = Reasons::tell (format, uninstallMode, home); told.inTheSystemsWords)
             how = format.result.getErrorMessage();
         else if (format.result.failed())
-            how = "Cause: " + told.cause + (told.remedy.isNotEmpty() ? "; Remedy: " + told.remedy : juce::String())
-                + "; The system said: " + format.result.getErrorMessage();
+            how = Reasons::failureLines (told, format.result).joinIntoString ("; ");
 
         lines << when.formatted ("%Y-%m-%d %H:%M:%S") << '\t' << (uninstallMode ? "uninstall" : "install") << '\t'
               << format_names[format.format] << '\t' << field (path) << '\t' << field (how) << '\t' << Plan::nameOf (format.action)

@@ -363,15 +363,15 @@ namespace
 
     // The selected formats, each joined (with whatever joined before) to every group
     // whose folders overlap its own, so that overlapping folders are worked in by one
-    // thread. Clears the selection it takes.
-    std::vector<Group> groupSelected (std::array<bool, numFormats>& selected, const Settings::InstallFolders& installFolders,
+    // thread.
+    std::vector<Group> groupSelected (const std::array<bool, numFormats>& selected, const Settings::InstallFolders& installFolders,
                                       const juce::String& productName, std::vector<FormatOutcome>& formats)
     {
         std::vector<Group> groups;
 
         for (int format = 0; format < numFormats; ++format)
         {
-            if (! std::exchange (selected[(size_t) format], false))
+            if (! selected[(size_t) format])
                 continue;
 
             const auto bundle = bundlePathFor (installFolders[(size_t) format], productName, format);
@@ -436,6 +436,12 @@ namespace
     }
 } // namespace
 
+void unselect (std::array<bool, numFormats>& selected, const PassOutcome& outcome)
+{
+    for (const auto& format : outcome.formats)
+        selected[(size_t) format.format] = false;
+}
+
 PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
                      const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting,
                      const FormatDone& formatDone, const juce::File& madeWithin, const Decide& decide)
@@ -494,6 +500,7 @@ PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode,
                  }
              });
 
+    unselect (selected, outcome);
     return outcome;
 }
 } // namespace Installer

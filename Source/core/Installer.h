@@ -25,13 +25,16 @@ using Archives = std::array<Archive, numFormats>;
 // The three archives compiled into the program, in format order.
 Archives embeddedArchives();
 
+// One bundle's install and removal with their folder's locks, outside any pass:
+// the entry points of the tests and the test driver (both programs run passes).
 // Replaces whatever is at bundlePath with the archive's one top-level item, which
 // must carry bundlePath's file name. On failure the old bundle is left as it was.
-FileOps::Result installBundle (const juce::File& bundlePath, const Archive& archive, const InstallLocks::Waiting& waiting = {});
+FileOps::Result installBundle (const juce::File& bundlePath, const Archive& archive,
+                               const InstallLocks::Waiting& waiting = InstallLocks::usualWaiting());
 
 // Removes the bundle without following symbolic links; succeeds when nothing is
 // left of it, also when nothing was there.
-FileOps::Result uninstallBundle (const juce::File& bundlePath, const InstallLocks::Waiting& waiting = {});
+FileOps::Result uninstallBundle (const juce::File& bundlePath, const InstallLocks::Waiting& waiting = InstallLocks::usualWaiting());
 
 // What a pass does with a format's bundle. A pass that is not told to look first
 // installs (or removes) whatever is there.
@@ -83,6 +86,10 @@ using FormatDone = std::function<void (const FormatOutcome&)>;
 // written, and sets its action; a pass writes nothing for "unchanged" or "keepNewer".
 using Decide = std::function<void (FormatOutcome&)>;
 
+// Clears the selection of every format a pass processed: the pass's own copy, and
+// the page's when the pass ends.
+void unselect (std::array<bool, numFormats>& selected, const PassOutcome& outcome);
+
 // The INSTALL click: processes each selected format (installing, or removing in
 // uninstall mode) and unselects it. Formats whose folders are apart are processed
 // at the same time, each with the same safety steps; formats that share a folder,
@@ -91,6 +98,7 @@ using Decide = std::function<void (FormatOutcome&)>;
 // made when its parent exists; missing parents are made only inside madeWithin
 // (none: anywhere). decide, when given, chooses each format's action first.
 PassOutcome runPass (std::array<bool, numFormats>& selected, bool uninstallMode, const Settings::InstallFolders& installFolders,
-                     const juce::String& productName, const Archives& archives, const InstallLocks::Waiting& waiting = {},
-                     const FormatDone& formatDone = {}, const juce::File& madeWithin = {}, const Decide& decide = {});
+                     const juce::String& productName, const Archives& archives,
+                     const InstallLocks::Waiting& waiting = InstallLocks::usualWaiting(), const FormatDone& formatDone = {},
+                     const juce::File& madeWithin = {}, const Decide& decide = {});
 } // namespace Installer

@@ -11,6 +11,22 @@ namespace
     }
 } // namespace
 
+Request requestFor (const Layout::Places& places, const std::array<bool, numFormats>& selected, bool uninstallMode)
+{
+    Request request;
+    request.selected = selected;
+    request.uninstallMode = uninstallMode;
+    request.installFolders = places.settings.installFolders;
+    request.folderProblems = places.settings.problems;
+    request.productName = OM_PRODUCT_NAME;
+    request.archives = Installer::embeddedArchives();
+    request.log = places.log;
+    request.lockFolders = places.lockFolders;
+    request.madeWithin = places.madeWithin;
+    request.home = places.home;
+    return request;
+}
+
 Installer::PassOutcome run (Request& request, InstallLocks::Waiting waiting, const Installer::FormatDone& formatDone)
 {
     waiting.lockFolders = request.lockFolders;

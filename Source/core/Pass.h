@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/InstallLog.h"
+#include "core/Layout.h"
 #include "core/Plan.h"
 
 #include <functional>
@@ -24,6 +25,11 @@ struct Request
     juce::File home;                       // written "~" in the log, as the window shows paths (none: in full)
     std::optional<Plan::Policy> policy {}; // none: every install replaces what is there
 };
+
+// The request for a pass over the selected formats in a layout's places: their
+// install folders (and why one has none), log, locks, home and where folders may be
+// made, with the carried archives. Every request of both programs is made here.
+Request requestFor (const Layout::Places& places, const std::array<bool, numFormats>& selected, bool uninstallMode);
 
 // Runs the pass on this thread and unselects its formats. formatDone, when given,
 // hears each format as it finishes, on the thread that processed it.

@@ -262,6 +262,17 @@ juce::String settingsTrouble (const Settings::Locations& settings)
     return refused.isEmpty() ? juce::String() : "The settings file names no usable folder for " + refused.joinIntoString (", ");
 }
 
+juce::StringArray failureLines (const Told& told, const FileOps::Result& result)
+{
+    juce::StringArray lines { "Cause: " + told.cause };
+
+    if (told.remedy.isNotEmpty())
+        lines.add ("Remedy: " + told.remedy);
+
+    lines.add ("The system said: " + result.getErrorMessage());
+    return lines;
+}
+
 juce::String details (const Story& story, const juce::File& home)
 {
     juce::StringArray lines;
@@ -276,15 +287,8 @@ juce::String details (const Story& story, const juce::File& home)
                        + (format.bundlePath == juce::File() ? juce::String ("(no install folder)") : format.bundlePath.getFullPathName()));
 
             if (format.result.failed())
-            {
-                const auto told = tell (format, story.uninstallMode, home);
-                lines.add ("    Cause: " + told.cause);
-
-                if (told.remedy.isNotEmpty())
-                    lines.add ("    Remedy: " + told.remedy);
-
-                lines.add ("    The system said: " + format.result.getErrorMessage());
-            }
+                for (const auto& line : failureLines (tell (format, story.uninstallMode, home), format.result))
+                    lines.add ("    " + line);
 
             lines.add ({});
         }

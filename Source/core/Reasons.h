@@ -2,9 +2,9 @@
 
 #include "core/Installer.h"
 
-// What the window says about a pass, in words a person can act on: a short cause
+// What both programs say about a pass, in words a person can act on: a short cause
 // first, then the place, with the home folder written "~"; the usual remedy where
-// there is one; and the whole story for the details panel.
+// there is one; the whole story for the window's details panel.
 namespace Reasons
 {
 // A path as the window shows it: the home folder written "~", and, when longer than
@@ -20,6 +20,11 @@ struct Told
 };
 
 Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const juce::File& home, int maxPathLength = 1 << 20);
+
+// A failed format's lines, as the details panel shows them, the install log joins
+// them and the command line prints them: "Cause: …", "Remedy: …" where there is
+// one, "The system said: …".
+juce::StringArray failureLines (const Told& told, const FileOps::Result& result);
 
 // The help line while a pass waits for another installer working in a folder.
 juce::String waitingFor (const juce::File& installFolder, const juce::File& home);

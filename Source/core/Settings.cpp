@@ -179,9 +179,9 @@ juce::String settingsText (const InstallFolders& folders)
     // The order the maker's installers write the shared file in (the note, then CLAP,
     // VST3, LV2), not format order: kept, so the file reads the same whoever wrote it.
     root.setAttribute (noteAttribute, noteText);
-    root.setAttribute (pathAttributes[1], folders[1].getFullPathName());
-    root.setAttribute (pathAttributes[0], folders[0].getFullPathName());
-    root.setAttribute (pathAttributes[2], folders[2].getFullPathName());
+    root.setAttribute (pathAttributes[clapFormat], folders[clapFormat].getFullPathName());
+    root.setAttribute (pathAttributes[vst3Format], folders[vst3Format].getFullPathName());
+    root.setAttribute (pathAttributes[lv2Format], folders[lv2Format].getFullPathName());
     return root.toString();
 }
 

@@ -57,7 +57,7 @@ Locations loadOrCreate (const juce::File& home);
 } // namespace Settings
 
 // The installed bundle of a format: the install folder's child named product name
-// plus extension. The empty path when the folder is (a refused setting).
+// plus extension. The empty path when there is no folder (a refused setting).
 juce::File bundlePathFor (const juce::File& installFolder, const juce::String& productName, int formatIndex);
 
 // Whether something (file, folder or link, even a dangling one) is at the format's bundle path.

@@ -9,3 +9,4 @@ extern const juce::StringArray format_extensions;
 extern const juce::StringArray extra_names;
 
 constexpr int numFormats = 3;
+constexpr int vst3Format = 0, clapFormat = 1, lv2Format = 2;

@@ -1,5 +1,7 @@
 #include "core/Vst3Machine.h"
 
+#include "core/Tables.h"
+
 #include <sys/utsname.h>
 
 namespace Vst3Machine
@@ -29,7 +31,7 @@ juce::String folderHere()
 
 void placeForHere (ZipArchive& zip, const juce::String& bundleName)
 {
-    if (! bundleName.endsWith (".vst3"))
+    if (! bundleName.endsWith (format_extensions[vst3Format]))
         return;
 
     const auto contents = bundleName + "/Contents/";

@@ -58,21 +58,13 @@ MainComponent::MainComponent()
 
     platformSuffix = " for Linux";
     // The line the maker's installers share, for names written with "_" for a space;
-    // "Halcyra" has none.
-    productName = juce::String ("Halcyra").replaceFirstOccurrenceOf ("_", " ");
+    // this product's has none.
+    productName = juce::String (OM_PRODUCT_NAME).replaceFirstOccurrenceOf ("_", " ");
     productVersion = OM_PLUGIN_VERSION;
     productUrl = juce::URL (Links::productPage);
     manualUrl = juce::URL (Links::productManual);
 
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto locations = Settings::loadOrCreate (home);
-    settingsFolder = locations.settingsFolder;
-    installFolders = locations.installFolders;
-    folderProblems = locations.problems;
-    settingsUnreadable = locations.unreadable;
-    homeFolder = home;
-    installLog = InstallLog::fileFor (home);
-    lockFolders = InstallLocks::foldersFor (home);
+    places = Layout::placesFor ({}, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
         extraButtons[i] = makeTransparentButton (*this, *this, extra_names[(int) i]);
@@ -208,12 +200,11 @@ void MainComponent::openDetails()
     Reasons::Story story;
     story.pass = passState.lastOutcome().has_value() ? &*passState.lastOutcome() : nullptr;
     story.uninstallMode = passState.uninstalls();
-    story.log = installLog;
+    story.log = places.log;
     story.logged = passState.logResult();
-    const auto settings = settingsLocations();
-    story.settings = &settings;
+    story.settings = &places.settings;
 
-    detailsPanel = std::make_unique<panel_details> (Reasons::details (story, homeFolder));
+    detailsPanel = std::make_unique<panel_details> (Reasons::details (story, places.home));
     showOverlay (*detailsPanel);
 }
 
@@ -227,8 +218,7 @@ void MainComponent::showOverlay (OverlayPanel& panel)
 
 void MainComponent::runInstall()
 {
-    BackgroundPass::Request request { selected,   uninstallMode, installFolders, folderProblems, productName, Installer::embeddedArchives(),
-                                      installLog, lockFolders,   homeFolder,     homeFolder };
+    auto request = Pass::requestFor (places, selected, uninstallMode);
     const SafePointer<MainComponent> page (this);
     const auto started = pass.start (
         std::move (request), postedTo (page, [] (MainComponent& p, const Installer::PassOutcome& outcome) { p.passFinished (outcome); }),
@@ -258,8 +248,7 @@ void MainComponent::passFinished (const Installer::PassOutcome& outcome)
     passState.finished (outcome);
     busyTicker.stopTimer();
 
-    for (const auto& format : outcome.formats)
-        selected[(size_t) format.format] = false;
+    Installer::unselect (selected, outcome);
 
     describeControls();
     repaint();
@@ -304,18 +293,13 @@ void MainComponent::showRestingHelp()
     detailsButton->setVisible (hasDetails());
 }
 
-Settings::Locations MainComponent::settingsLocations() const
-{
-    return { settingsFolder, installFolders, folderProblems, settingsUnreadable };
-}
-
 juce::String MainComponent::restingHelp() const
 {
     const auto width = (float) helpLabel->getBorderSize().subtractedFrom (helpLabel->getLocalBounds()).getWidth();
-    return passState.restingHelp (settingsLocations(), homeFolder, helpLabel->getFont(), width);
+    return passState.restingHelp (places.settings, places.home, helpLabel->getFont(), width);
 }
 
-bool MainComponent::hasDetails() const { return passState.hasDetails (settingsLocations()); }
+bool MainComponent::hasDetails() const { return passState.hasDetails (places.settings); }
 
 juce::String MainComponent::helpTextFor (const juce::String& name) const
 {

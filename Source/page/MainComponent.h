@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/BackgroundPass.h"
-#include "core/Settings.h"
+#include "core/Layout.h"
 #include "look/CustomLookAndFeel.h"
 #include "page/PageControls.h"
 #include "page/PassState.h"
@@ -40,8 +40,8 @@ public:
     // Shift (flag 0) switches INSTALL to uninstalling; every modifier change repaints.
     void modifierChanged (int flag, bool isDown);
 
-    // The page's state, in the order it is built. Panels and tests read it; the
-    // page alone changes it.
+    // The page's state, in the order it is built. Panels read it, and tests set it
+    // up as a user would have left it; in use, the page alone changes it.
     std::bitset<4> modifierState;
     CustomLookAndFeel lookAndFeel; // before every widget, icon and panel: it must outlive them
     float scale = 9.0f;
@@ -60,10 +60,11 @@ public:
     std::unique_ptr<panel_success> successPanel;
     juce::URL productUrl;
     juce::URL manualUrl;
-    juce::File settingsFolder;
+    Layout::Places places; // the per-user layout, as the command line's is: settings file, folders, log, locks
+    const juce::File& settingsFolder = places.settings.settingsFolder;
     bool uninstallMode = false;
     std::array<bool, numFormats> selected {};
-    Settings::InstallFolders installFolders;
+    const Settings::InstallFolders& installFolders = places.settings.installFolders;
 
     // The pass and the details panel, read-only: the page alone changes them.
     const PassState& getPassState() const { return passState; }
@@ -94,11 +95,6 @@ private:
     // the last pass and the settings file came to, and the panel that tells it all.
     bool focusMarkVisible = false;
     PassState passState;
-    std::array<juce::String, numFormats> folderProblems;
-    juce::String settingsUnreadable;
-    juce::File homeFolder;
-    juce::File installLog;
-    std::vector<juce::File> lockFolders;
     std::unique_ptr<juce::TextButton> detailsButton; // the help line, clickable while it tells of trouble
     std::unique_ptr<panel_details> detailsPanel;
 
@@ -108,7 +104,6 @@ private:
     void runInstall();
     void passWaiting (const juce::File& installFolder);
     void showRestingHelp();
-    Settings::Locations settingsLocations() const;
     juce::Rectangle<int> installTileArea() const; // the INSTALL tile with its caption
 
     // The painters paint calls, in its order (MainComponentPaint.cpp).

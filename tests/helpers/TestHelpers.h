@@ -20,9 +20,6 @@ inline const juce::String driver = juce::File (OM_TEST_DRIVER).getFullPathName()
 // The command-line program, ready for a shell command.
 inline const juce::String cli = juce::File (OM_CLI_EXE).getFullPathName().quoted();
 
-// The format indices of the tables and the page's per-format fields, by name.
-constexpr int vst3Format = 0, clapFormat = 1, lv2Format = 2;
-
 // strace at the start of a shell command, following every thread. LeakSanitizer
 // cannot run under a tracer; the sanitized build runs these without it.
 inline const juce::String strace = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq ";

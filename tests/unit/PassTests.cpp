@@ -2,6 +2,7 @@
 // reason, and a line for each in the install log.
 #include "core/BackgroundPass.h"
 #include "core/FileOps.h"
+#include "helpers/DefaultPlaces.h"
 #include "helpers/TestHelpers.h"
 
 #include <csignal>
@@ -26,16 +27,7 @@ Installer::PassOutcome runInBackground (BackgroundPass::Request request)
 
 BackgroundPass::Request requestFor (const juce::File& home, std::array<bool, numFormats> selected, bool uninstall = false)
 {
-    return { selected,
-             uninstall,
-             Settings::defaultInstallFolders (home),
-             {},
-             "Halcyra",
-             Installer::embeddedArchives(),
-             InstallLog::fileFor (home),
-             InstallLocks::foldersFor (home),
-             home,
-             home };
+    return Pass::requestFor (defaultPlaces (home), selected, uninstall);
 }
 
 juce::StringArray logLines (const juce::File& home)
@@ -269,7 +261,7 @@ TEST (Pass, FormatsSharingAHeldFolderWaitForItOnce)
     HeldLock other (shared);
 
     std::atomic<int> told { 0 };
-    InstallLocks::Waiting waiting;
+    auto waiting = InstallLocks::usualWaiting();
     waiting.timeoutMs = 500;
     waiting.onWait = [&told] (const juce::File&) { ++told; };
     std::array<bool, numFormats> selected { true, true, true };

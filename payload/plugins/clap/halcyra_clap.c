@@ -13,18 +13,18 @@ enum
     portIsMain = 1
 };
 
-#ifndef HALCYRA_VERSION
-#    error "HALCYRA_VERSION: the plug-in's version, given by the build"
+#if ! defined(HALCYRA_NAME) || ! defined(HALCYRA_VERSION) || ! defined(HALCYRA_VERSION_TAG)
+#    error "HALCYRA_NAME, HALCYRA_VERSION, HALCYRA_VERSION_TAG: the plug-in's name, version and version tag, given by the build"
 #endif
 
 /* An installer reads the version from the file with this tag, without loading the library. */
-__attribute__ ((used)) static const char versionTag[] = "halcyra-version=" HALCYRA_VERSION;
+__attribute__ ((used)) static const char versionTag[] = HALCYRA_VERSION_TAG HALCYRA_VERSION;
 
 static const char* const features[] = { "audio-effect", "utility", "stereo", NULL };
 
 static const clap_plugin_descriptor descriptor = { { 1, 1, 0 },
                                                    "com.ostrelmave.halcyra",
-                                                   "Halcyra",
+                                                   HALCYRA_NAME,
                                                    "Ostrel Mave",
                                                    "https://ostrelmave.com/plugins/halcyra",
                                                    "https://docs.ostrelmave.com/halcyra/Halcyra-Manual.pdf",

@@ -13,7 +13,7 @@ public:
         addParameter (gain = new juce::AudioParameterFloat ({ "gain", 1 }, "Gain", { -90.0f, 24.0f }, 0.0f));
     }
 
-    const juce::String getName() const override { return "Halcyra"; }
+    const juce::String getName() const override { return JucePlugin_Name; }
 
     bool isBusesLayoutSupported (const BusesLayout& layout) const override
     {
