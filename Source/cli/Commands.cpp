@@ -69,7 +69,7 @@ namespace
             if (options.layout.system)
                 for (int format = 0; format < numFormats; ++format)
                     if (const auto& given = options.layout.folders[(size_t) format])
-                        if (const auto why = Accounts::whyNotSystemWide ("--" + format_names[format].toLowerCase() + "-dir",
+                        if (const auto why = Accounts::whyNotSystemWide (CommandLine::folderOption (format),
                                                                          Settings::folderFromSetting (*given), homes);
                             why.isNotEmpty())
                             return why;

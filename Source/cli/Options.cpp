@@ -54,9 +54,7 @@ namespace
     template <int format>
     juce::String applyFolder (Options& options, const juce::String& value)
     {
-        const auto option = "--" + format_names[format].toLowerCase() + "-dir";
-
-        if (const auto why = whyFolderRefused (value, option); why.isNotEmpty())
+        if (const auto why = whyFolderRefused (value, CommandLine::folderOption (format)); why.isNotEmpty())
             return why;
 
         options.layout.folders[(size_t) format] = value;
@@ -137,6 +135,8 @@ const std::vector<Option> options {
     { "--version", nullptr, nullptr, any, "the installer's and the carried plug-in's versions",
       [] (Options& o, const juce::String&) { return set (o.versionAsked); } },
 };
+
+juce::String folderOption (int format) { return "--" + format_names[format].toLowerCase() + "-dir"; }
 
 juce::String commandsTaking (const Option& option)
 {

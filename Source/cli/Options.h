@@ -72,6 +72,9 @@ struct Option
 extern const std::vector<Command> commands;
 extern const std::vector<Option> options;
 
+// The option that names a format's folder: "--vst3-dir".
+juce::String folderOption (int format);
+
 // The commands that take an option, named ("install, uninstall"), or "any".
 juce::String commandsTaking (const Option& option);
 

@@ -1,9 +1,8 @@
 #include "core/Accounts.h"
 
 #include "core/FileOps.h"
-#include "core/Utf8.h"
+#include "core/HomeCheck.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 
 namespace Accounts
@@ -14,10 +13,8 @@ namespace
 
     juce::String ownerName (uid_t uid)
     {
-        const auto* account = ::getpwuid (uid);
-        return account != nullptr && account->pw_name != nullptr && isCleanText (account->pw_name)
-            ? juce::String::fromUTF8 (account->pw_name)
-            : "user " + juce::String ((juce::int64) uid);
+        const auto name = accountName (uid);
+        return isCleanText (name.c_str()) ? juce::String::fromUTF8 (name.c_str()) : "user " + juce::String ((juce::int64) uid);
     }
 
     // The same folder whatever links lead to it.

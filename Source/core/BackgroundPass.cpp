@@ -12,7 +12,7 @@ struct BackgroundPass::Job
 {
     std::mutex mutex;
     std::condition_variable ended;
-    bool done = false, abandoned = false;
+    bool reported = false, done = false, abandoned = false;
     std::atomic<bool> stop { false };
     Finished finished;
     Waiting waiting;
@@ -59,6 +59,9 @@ bool BackgroundPass::start (Request request, Finished finished, Waiting waiting,
     if (isRunning())
         return false;
 
+    // The last pass has ended and its owner has heard; its log line may still be on
+    // its way (its turn at the log is waited for a few seconds at most): the logs
+    // keep their order, and a click right after a result is never lost.
     if (job != nullptr && job->thread.joinable())
         job->thread.join();
 
@@ -73,7 +76,7 @@ bool BackgroundPass::start (Request request, Finished finished, Waiting waiting,
     }
     catch (const std::system_error& error)
     {
-        job->done = true;
+        job->reported = job->done = true;
         job->finished (refused (request, error));
     }
 
@@ -104,6 +107,8 @@ void BackgroundPass::run (Job& job, Request& request)
 
         if (! job.abandoned)
             job.finished (outcome);
+
+        job.reported = true;
     }
 
     // A log that cannot be written changes nothing; the owner only hears why.
@@ -124,7 +129,7 @@ bool BackgroundPass::isRunning() const
         return false;
 
     const std::lock_guard<std::mutex> lock (job->mutex);
-    return ! job->done;
+    return ! job->reported;
 }
 
 bool BackgroundPass::waitUntilFinished (int timeoutMs)

@@ -32,9 +32,10 @@ public:
     // refuses a thread for it, the pass fails at once with the reason.
     bool start (Request request, Finished finished, Waiting waiting = {}, Logged logged = {});
 
+    // Until the pass has ended and the owner was told (its log line may follow).
     bool isRunning() const;
 
-    // Waits at most the given time; true when no pass is running afterwards.
+    // Waits at most the given time; true when no pass, and no log line, is on its way.
     bool waitUntilFinished (int timeoutMs);
 
 private:

@@ -28,8 +28,8 @@ struct Places
     juce::File madeWithin;               // where an install folder's missing parents may be made
 };
 
-// VST3 in /usr/local/lib/vst3, CLAP in /usr/lib/clap (the only system folder CLAP
-// hosts scan), LV2 in /usr/local/lib/lv2.
+// The folders hosts scan for every account's plug-ins. CLAP's is not under
+// /usr/local: CLAP hosts scan no system folder there.
 Settings::InstallFolders systemInstallFolders();
 
 // A path of the layout as it lies under a staging root.

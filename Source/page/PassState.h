@@ -24,7 +24,12 @@ public:
     void waiting (const juce::File& installFolder);
 
     void finished (const Installer::PassOutcome&);
-    void logged (const FileOps::Result& result) { lastLogged = result; }
+    // The last pass's log line; ignored once another pass started.
+    void logged (const FileOps::Result& result)
+    {
+        if (! running)
+            lastLogged = result;
+    }
 
     // The busy ticker's tick: whether the pass has now run long enough to show.
     bool tick (juce::uint32 nowMs);

@@ -6,6 +6,8 @@
 #include "page/MainComponent.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 
 namespace
@@ -65,6 +67,30 @@ TEST (PassState, ALongPassShowsABusyInstallTileAndTakesNoSecondClick)
     EXPECT_FALSE (page.getPassState().isBusy());
     EXPECT_FALSE (home.folder.getChildFile (".vst3").exists()) << "no second pass";
     EXPECT_EQ (countColour (render (page), installCaption, colorLight2, 40), countColour (idle, installCaption, colorLight2, 40));
+}
+
+// INSTALL clicked as soon as a result shows starts the next pass, though the last
+// pass's log line still waits for its turn (another copy holds the log).
+TEST (PassState, AClickRightAfterAResultIsNeverLost)
+{
+    TemporaryHome home;
+    const auto locks = InstallLog::fileFor (home.folder).getSiblingFile ("locks");
+    ASSERT_TRUE (locks.createDirectory().wasOk());
+    ASSERT_EQ (::chmod (locks.getFullPathName().toRawUTF8(), 0700), 0);
+    const int turn = ::open (locks.getChildFile ("install.log.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_TRUE (turn >= 0 && ::flock (turn, LOCK_EX | LOCK_NB) == 0) << "the log's turn held";
+    MainComponent page;
+
+    page.selected = { false, false, true };
+    click (page, "INSTALL");
+    ASSERT_TRUE (passEnds (page));
+    ::close (turn);
+
+    click (page, "VST3");
+    click (page, "INSTALL");
+    ASSERT_TRUE (passEnds (page));
+    EXPECT_TRUE (page.successPanel->success);
+    EXPECT_TRUE (home.folder.getChildFile (".vst3/Halcyra.vst3").isDirectory()) << "the second pass ran";
 }
 
 // After a failed pass the help line names the first failed format, where and why, and

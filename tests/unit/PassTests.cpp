@@ -211,6 +211,37 @@ TEST (Pass, OneAtATimeAndAWaitStoppedOnClose)
     EXPECT_FALSE (called) << "an owner that has gone is not called";
 }
 
+// A pass has ended once its owner hears of it, though its log line may still wait
+// for its turn (here another copy holds the log): INSTALL clicked at once starts the
+// next pass rather than doing nothing, and the log keeps both lines in order.
+TEST (Pass, TheNextPassStartsWhileTheLastLogLineWaitsItsTurn)
+{
+    TemporaryHome home;
+    auto first = requestFor (home.folder, { false, false, true });
+    const auto locks = first.log.getSiblingFile ("locks");
+    ASSERT_TRUE (locks.createDirectory().wasOk());
+    ASSERT_EQ (::chmod (locks.getFullPathName().toRawUTF8(), 0700), 0);
+    const int turn = ::open (locks.getChildFile ("install.log.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_TRUE (turn >= 0 && ::flock (turn, LOCK_EX | LOCK_NB) == 0) << "the log's turn held";
+
+    std::promise<void> firstEnded, secondEnded;
+    BackgroundPass pass;
+    ASSERT_TRUE (pass.start (std::move (first), [&firstEnded] (const Installer::PassOutcome&) { firstEnded.set_value(); }));
+    ASSERT_EQ (firstEnded.get_future().wait_for (std::chrono::seconds (60)), std::future_status::ready);
+    EXPECT_FALSE (pass.isRunning()) << "ended, though its log line waits";
+
+    ::close (turn);
+    ASSERT_TRUE (pass.start (requestFor (home.folder, { true, false, false }),
+                             [&secondEnded] (const Installer::PassOutcome&) { secondEnded.set_value(); }));
+    ASSERT_EQ (secondEnded.get_future().wait_for (std::chrono::seconds (60)), std::future_status::ready);
+    ASSERT_TRUE (pass.waitUntilFinished (60000));
+
+    const auto lines = logLines (home.folder);
+    ASSERT_EQ (lines.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].contains ("\tinstall\tLV2\t")) << lines[0];
+    EXPECT_TRUE (lines[1].contains ("\tinstall\tVST3\t")) << lines[1];
+}
+
 // Where the system refuses a thread (a limit on processes: ulimit -u, TasksMax,
 // pids.max), a pass does its formats' work on its own thread; a pass that cannot
 // start a thread of its own fails with the reason. The program never ends for it.
