@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/SandboxedHosts.h"
 #include "core/Accounts.h"
 #include "core/Environment.h"
 #include "core/HomeCheck.h"
@@ -403,6 +404,23 @@ namespace
         const auto outcome = Pass::run (request, waiting, formatDone);
         auto notes = warnings;
 
+        // Hosts installed in a sandbox for every account may not see what was installed for every account.
+        if (options.layout.system && options.layout.root == juce::File() && ! uninstallMode)
+        {
+            std::vector<SandboxedHosts::Installed> installed;
+
+            for (const auto& format : outcome.formats)
+                if (format.result.wasOk())
+                    installed.push_back ({ format.format, format.bundlePath, request.installFolders[(size_t) format.format] });
+
+            for (const auto& line :
+                 SandboxedHosts::unseenAfterSystemInstall (installed, [&context] (const juce::File& path) { return context.shown (path); }))
+            {
+                notes.add (line);
+                context.complain (line);
+            }
+        }
+
         if (const auto logged = Pass::log (request, outcome); logged.failed())
         {
             notes.add ("The install log could not be written: " + logged.getErrorMessage());
@@ -420,6 +438,7 @@ namespace
         const bool withOtherCopies = context.options.layout.root == juce::File();
         const juce::DynamicObject::Ptr document = new juce::DynamicObject();
         juce::var formats;
+        std::vector<SandboxedHosts::Installed> installedBundles;
 
         document->setProperty ("changed", false);
         document->setProperty ("installer", ProjectInfo::versionString);
@@ -435,6 +454,9 @@ namespace
             const auto misplaced = installed ? Inspect::misplacedLibrary (bundle, format) : juce::String();
             const juce::DynamicObject::Ptr entry = new juce::DynamicObject();
             juce::var copies;
+
+            if (installed)
+                installedBundles.push_back ({ format, bundle, context.places.settings.installFolders[(size_t) format] });
 
             entry->setProperty ("format", name (format));
             entry->setProperty ("bundle", bundle == juce::File() ? juce::var() : juce::var (bundle.getFullPathName()));
@@ -482,6 +504,19 @@ namespace
         }
 
         document->setProperty ("formats", formats);
+
+        // What hosts in a sandbox see of it; a staging root's files are for another machine.
+        if (withOtherCopies)
+        {
+            const auto told = SandboxedHosts::status (installedBundles, context.options.layout.system, context.userHome,
+                                                      [&context] (const juce::File& path) { return context.shown (path); });
+
+            for (const auto& line : told.lines)
+                context.say (line);
+
+            document->setProperty ("sandboxedHosts", told.hosts);
+            document->setProperty ("passedOver", juce::var (told.passedOver));
+        }
 
         if (context.options.json)
             say (jsonText (juce::var (document.get())));

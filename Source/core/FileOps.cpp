@@ -286,6 +286,57 @@ int lockExclusively (int fd, Deadline deadline, const std::atomic<bool>* stop, c
     return 0;
 }
 
+FileDescriptor openRegular (const juce::File& file, struct stat& info)
+{
+    FileDescriptor fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+
+    if (fd.isOpen() && (::fstat (fd.get(), &info) != 0 || ! S_ISREG (info.st_mode)))
+    {
+        fd.close();
+        errno = EINVAL; // not a regular file
+    }
+
+    return fd;
+}
+
+Result readSmallFile (const juce::File& file, size_t atMost, std::string& bytes)
+{
+    struct stat info;
+    const auto fd = openRegular (file, info);
+
+    if (! fd.isOpen() && (errno == EINVAL || errno == ELOOP))
+        return Result::fail ("cannot read " + file.getFullPathName() + ": not a regular file", errno, file);
+
+    if (! fd.isOpen())
+        return failure ("cannot read", file, errno);
+
+    if ((size_t) info.st_size > atMost)
+        return Result::fail ("cannot read " + file.getFullPathName() + ": larger than " + juce::String ((juce::int64) (atMost >> 10))
+                             + " KiB");
+
+    bytes.resize ((size_t) info.st_size);
+    size_t got = 0;
+
+    while (got < bytes.size())
+    {
+        const auto n = ::read (fd.get(), bytes.data() + got, bytes.size() - got);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n < 0)
+            return failure ("cannot read", file, errno);
+
+        if (n == 0)
+            break;
+
+        got += (size_t) n;
+    }
+
+    bytes.resize (got);
+    return Result::ok();
+}
+
 juce::String realPath (const juce::File& path)
 {
     // The longest part of the path that exists, resolved with one call; the rest as given.

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/FileDescriptor.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <sys/stat.h>
 
 // Small POSIX file operations whose every step is checked, for the places where a
 // silent short write or a lost rename would lose the user's data. A failure's
@@ -105,6 +109,13 @@ Result checkOwnFolder (const juce::File& folder, bool privateToo = false);
 // time it finds the lock held. 0 when taken, else why not: EWOULDBLOCK when time ran
 // out, ECANCELED when stopped, or the system's error.
 int lockExclusively (int fd, Deadline deadline, const std::atomic<bool>* stop = nullptr, const std::function<void()>& onBusy = {});
+
+// A regular file opened for reading, never a link at its own name, a FIFO or a
+// device (which could hang a read); not open (errno set) when it is not one.
+FileDescriptor openRegular (const juce::File& file, struct stat& info);
+
+// A regular file's bytes (opened as openRegular opens it), when it holds at most atMost.
+Result readSmallFile (const juce::File& file, size_t atMost, std::string& bytes);
 
 // The path with its links resolved as far as it exists; the rest as given.
 juce::String realPath (const juce::File& path);

@@ -27,21 +27,6 @@ namespace
     constexpr size_t textAtMost = 1 << 20;
     constexpr size_t libraryAtMost = 256 << 20;
 
-    // A regular file opened for reading, never a link, FIFO or device (which could
-    // hang a read); none when it is not one.
-    FileDescriptor openRegular (const juce::File& file, struct stat& info)
-    {
-        FileDescriptor fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-
-        if (fd.isOpen() && (::fstat (fd.get(), &info) != 0 || ! S_ISREG (info.st_mode)))
-        {
-            fd.close();
-            errno = EINVAL; // not a regular file
-        }
-
-        return fd;
-    }
-
     // Whether every folder from the bundle down to the path's own is a real folder,
     // so that reaching the path leaves the bundle through no link.
     bool insideBundle (const juce::File& bundle, const juce::File& path)
@@ -62,7 +47,7 @@ namespace
     juce::String textIn (const juce::File& bundle, const juce::File& file)
     {
         struct stat info;
-        const auto fd = insideBundle (bundle, file) ? openRegular (file, info) : FileDescriptor();
+        const auto fd = insideBundle (bundle, file) ? FileOps::openRegular (file, info) : FileDescriptor();
 
         if (! fd.isOpen() || (size_t) info.st_size > textAtMost)
             return {};
@@ -103,7 +88,7 @@ namespace
     juce::String clapVersion (const juce::File& library)
     {
         struct stat info;
-        const auto fd = openRegular (library, info);
+        const auto fd = FileOps::openRegular (library, info);
 
         if (! fd.isOpen() || info.st_size <= 0 || (size_t) info.st_size > libraryAtMost)
             return {};
@@ -139,7 +124,7 @@ namespace
     FileOps::Result crcOf (const juce::File& file, juce::uint64 size, uint32_t& crc)
     {
         struct stat info;
-        const auto fd = openRegular (file, info);
+        const auto fd = FileOps::openRegular (file, info);
 
         if (! fd.isOpen())
             return FileOps::failure ("cannot read", file, errno);

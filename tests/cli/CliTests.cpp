@@ -760,3 +760,55 @@ TEST (Cli, ReadingCommandsNeitherWriteNorHang)
     EXPECT_TRUE (json["formats"][1]["version"].isVoid()) << juce::JSON::toString (json);
     EXPECT_TRUE (json["formats"][2]["version"].isVoid()) << juce::JSON::toString (json);
 }
+
+// status names each plug-in host installed as a Flatpak, for this user and for every
+// account, and says what it sees of each installed bundle, with the command that would
+// let it see the rest; read from Flatpak's own files, which it leaves as they were. A
+// system-wide look reads no user's installation. (The release checks try the same
+// verdicts in a real sandbox.)
+TEST (Cli, StatusTellsWhatHostsInASandboxSee)
+{
+    TemporaryFolder home, flatpaks;
+    const auto metadata = [&flatpaks] (const juce::String& installation, const juce::String& id, const juce::String& text)
+    {
+        const auto file = flatpaks.folder.getChildFile (installation + "/app/" + id + "/current/active/metadata");
+        ASSERT_TRUE (file.create().wasOk() && file.replaceWithText (text));
+    };
+    metadata ("system", "org.ardour.Ardour", "[Application]\nname=org.ardour.Ardour\n\n[Context]\nfilesystems=xdg-data;~/.vst3;~/.lv2;\n");
+    metadata ("user", "org.example.Host", "[Context]\nfilesystems=!home;~/.clap:ro\n\n[Extension org.freedesktop.LinuxAudio.Plugins]\n");
+    metadata ("user", "org.example.Editor", "[Context]\nfilesystems=home;\n");
+    ASSERT_EQ (printed (runCli ("install vst3 clap", home.folder)).status, 0);
+
+    const auto places = "FLATPAK_USER_DIR=" + flatpaks.folder.getChildFile ("user").getFullPathName().quoted()
+        + " FLATPAK_SYSTEM_DIR=" + flatpaks.folder.getChildFile ("system").getFullPathName().quoted();
+    const auto before = listTree (flatpaks.folder);
+    const auto run = printed (runCli ("status", home.folder, places));
+    ASSERT_EQ (run.status, 0) << run.err;
+    const auto override = [&home] (const juce::String& folder, const juce::String& id)
+    { return "to let it, run: flatpak override --user --filesystem=" + home.folder.getFullPathName() + "/" + folder + ":ro " + id; };
+    const juce::StringArray expected {
+        "Hosts in a sandbox (they see only the folders they are let see):",
+        "    Flatpak org.example.Host (installed for this user):",
+        "        VST3: cannot see ~/.vst3/Halcyra.vst3: its permissions grant no folder that holds it; "
+            + override (".vst3", "org.example.Host"),
+        "        CLAP: sees ~/.clap/Halcyra.clap",
+        "    Flatpak org.ardour.Ardour (installed for every account):",
+        "        VST3: sees ~/.vst3/Halcyra.vst3",
+        "        CLAP: cannot see ~/.clap/Halcyra.clap: its permissions grant no folder that holds it; "
+            + override (".clap", "org.ardour.Ardour"),
+    };
+    auto lines = juce::StringArray::fromLines (run.out.trim());
+    lines.removeRange (0, 3);
+    EXPECT_EQ (lines.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+
+    const auto json = juce::JSON::parse (printed (runCli ("status --json", home.folder, places)).out);
+    const auto vst3 = json["sandboxedHosts"][0]["formats"][0];
+    EXPECT_EQ (json["sandboxedHosts"][0]["installedFor"].toString(), "user") << juce::JSON::toString (json);
+    EXPECT_FALSE ((bool) vst3["sees"]);
+    EXPECT_EQ (vst3["command"].toString(), override (".vst3", "org.example.Host").fromFirstOccurrenceOf ("run: ", false, false));
+
+    const auto systemWide = printed (runCli ("--system status", home.folder, places));
+    EXPECT_TRUE (systemWide.out.contains ("Flatpak org.ardour.Ardour (installed for every account):")) << systemWide.out;
+    EXPECT_FALSE (systemWide.out.contains ("org.example.Host")) << systemWide.out;
+    EXPECT_EQ (listTree (flatpaks.folder), before);
+}
