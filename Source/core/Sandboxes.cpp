@@ -163,7 +163,7 @@ namespace
         {
             juce::String text;
 
-            if (readText (flatpak.getChildFile ("overrides").getChildFile (name), text, passedOver))
+            if (const auto file = inside (flatpak, "overrides/" + name); file != juce::File() && readText (file, text, passedOver))
                 filesystems.apply (keyFileOf (text)["Context"]["filesystems"]);
         }
     }
