@@ -1,8 +1,13 @@
 #include "core/Reasons.h"
 
+#include "core/Utf8.h"
+
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <pwd.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,18 +59,74 @@ namespace
 
     juce::String quotedForShell (const juce::String& text) { return "'" + text.replace ("'", "'\\''") + "'"; }
 
+    // The mount a path lies on: the longest mount point in the kernel's list that holds
+    // it (its names with a space or the like written as octal escapes, "\040").
+    juce::File mountOf (const juce::File& path)
+    {
+        const juce::File real (FileOps::realPath (path));
+        std::ifstream mounts ("/proc/self/mountinfo");
+        juce::File best ("/");
+
+        for (std::string line; std::getline (mounts, line);)
+        {
+            std::istringstream fields (line);
+            std::string id, parent, device, root, point, unescaped;
+
+            if (! (fields >> id >> parent >> device >> root >> point))
+                continue;
+
+            for (size_t i = 0; i < point.size(); ++i)
+            {
+                const bool escape = point[i] == '\\' && i + 3 < point.size();
+                unescaped += escape ? (char) std::stoi (point.substr (i + 1, 3), nullptr, 8) : point[i];
+                i += escape ? 3 : 0;
+            }
+
+            const juce::File mount (isCleanText (unescaped.c_str()) ? juce::String::fromUTF8 (unescaped.c_str()) : juce::String());
+
+            if (mount.getFullPathName().startsWithChar ('/') && (real == mount || real.isAChildOf (mount))
+                && mount.getFullPathName().length() > best.getFullPathName().length())
+                best = mount;
+        }
+
+        return best;
+    }
+
+    // A read-only file system: the system's own folders on an image-based system, or a
+    // disk mounted read-only, which can be mounted writable.
+    Told readOnly (const juce::File& folder, int format, const std::function<juce::String (const juce::File&)>& shown,
+                   const juce::String& again)
+    {
+        const juce::File real (FileOps::realPath (folder)), usr ("/usr"), usrLocal ("/usr/local");
+
+        if (real.isAChildOf (usr))
+        {
+            juce::String remedy ("Install per user instead, in the home's plug-in folders");
+
+            // Where /usr/local can change (it lies elsewhere on such systems), CLAP can go there,
+            // once every account's hosts are told to look there too.
+            if (format == clapFormat && ! real.isAChildOf (usrLocal) && ::access ("/usr/local", W_OK) == 0)
+                remedy << ", or install CLAP in /usr/local/lib/clap (--clap-dir /usr/local/lib/clap) and have every account's hosts "
+                          "look there too: a line CLAP_PATH=/usr/local/lib/clap in /etc/environment (read at the next login)";
+
+            return { "read-only file system: " + shown (folder)
+                         + " (/usr cannot change on this system, as on image-based ones such as "
+                           "Fedora Silverblue or SteamOS)",
+                     remedy + "." };
+        }
+
+        const auto mount = mountOf (folder);
+        return { "read-only file system: " + shown (folder) + " (" + shown (mount) + " is mounted read-only)",
+                 "Install in another folder, or mount it writable (sudo mount -o remount,rw " + shellWord (mount.getFullPathName()) + ")"
+                     + again };
+    }
+
     // A path for a command to type: "~/…" inside the home folder, quoted only where the
     // shell would split or expand it.
     juce::String typedPath (const juce::File& path, const juce::File& home)
     {
-        const auto plain = [] (const juce::String& text)
-        { return text.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,@%:="); };
         const auto inHome = home != juce::File() && path.isAChildOf (home) ? path.getRelativePathFrom (home) : juce::String();
-
-        if (inHome.isNotEmpty())
-            return "~/" + (plain (inHome) ? inHome : quotedForShell (inHome));
-
-        return plain (path.getFullPathName()) ? path.getFullPathName() : quotedForShell (path.getFullPathName());
+        return inHome.isNotEmpty() ? "~/" + shellWord (inHome) : shellWord (path.getFullPathName());
     }
 
     struct stat statusOf (const juce::File& path)
@@ -99,6 +160,11 @@ namespace
         return (folder == path || folder.isAChildOf (path)) && ! FileOps::existsNoFollow (path) && path.getParentDirectory().isDirectory();
     }
 } // namespace
+
+juce::String shellWord (const juce::String& text)
+{
+    return text.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+,@%:=") ? text : quotedForShell (text);
+}
 
 juce::String shownPath (const juce::File& path, const juce::File& home, int maxLength)
 {
@@ -210,7 +276,7 @@ Told tell (const Installer::FormatOutcome& outcome, bool uninstallMode, const ju
 
         case EFBIG: return { "a file is too large for the disk of " + shown (folder), {} };
 
-        case EROFS: return { "read-only file system: " + shown (folder), {} };
+        case EROFS: return readOnly (folder, outcome.format, shown, again);
 
         case EIO: return { "the disk reported an error in " + shown (folder), "Check the disk" + again };
 

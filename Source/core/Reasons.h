@@ -11,6 +11,10 @@ namespace Reasons
 // maxLength characters, shortened in the middle ("~/Music/…/Halcyra.vst3").
 juce::String shownPath (const juce::File& path, const juce::File& home, int maxLength = 1 << 20);
 
+// Text as one word of a command to type: as it is where the shell would neither split
+// nor expand it, quoted otherwise.
+juce::String shellWord (const juce::String& text);
+
 // One processed format's trouble.
 struct Told
 {

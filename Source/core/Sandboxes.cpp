@@ -2,6 +2,7 @@
 
 #include "core/Environment.h"
 #include "core/FileOps.h"
+#include "core/Reasons.h"
 #include "core/Utf8.h"
 
 #include <algorithm>
@@ -286,14 +287,6 @@ namespace
         return false;
     }
 
-    // The path as a shell word: quoted unless it is made of plain characters.
-    juce::String shellWord (const juce::String& text)
-    {
-        if (text.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+:,@%="))
-            return text;
-
-        return "'" + text.replace ("'", "'\\''") + "'";
-    }
 } // namespace
 
 void Filesystems::apply (const juce::String& list)
@@ -458,7 +451,7 @@ Sight sightOf (const Host& host, const juce::File& bundle, const juce::File& ins
     {
         sight.why = "its permissions grant no folder that holds it";
         sight.command = "flatpak override " + juce::String (systemWide ? "" : "--user ")
-            + "--filesystem=" + shellWord (installFolder.getFullPathName() + ":ro") + " " + host.id;
+            + "--filesystem=" + Reasons::shellWord (installFolder.getFullPathName() + ":ro") + " " + host.id;
     }
 
     return sight;

@@ -597,6 +597,45 @@ TEST (Cli, EachTroubleIsToldAsItIsAndLoggedSo)
     }
 }
 
+// A read-only file system, in a mount namespace of the run's own: a user's folder on
+// a disk mounted read-only is told with that mount and how to make it writable; the
+// system's /usr on an image-based system with the per-user install and, for CLAP,
+// /usr/local with CLAP_PATH (where /usr/local can change, as it can there).
+TEST (Cli, AReadOnlyFileSystemIsToldWithItsRemedy)
+{
+    TemporaryFolder scratch;
+    const auto disk = scratch.folder.getChildFile ("Plug ins");
+    ASSERT_TRUE (disk.getChildFile ("lv2").createDirectory().wasOk());
+    chownToNobody (scratch.folder);
+    const auto readOnly = [] (const juce::File& folder)
+    {
+        return "mount --bind " + folder.getFullPathName().quoted() + " " + folder.getFullPathName().quoted()
+            + " && mount -o remount,ro,bind " + folder.getFullPathName().quoted() + " " + folder.getFullPathName().quoted();
+    };
+    const auto inANamespace = [] (const juce::String& commands) { return "unshare -m sh -c '" + commands + "'"; };
+
+    auto run = printed (inANamespace (
+        readOnly (disk) + " && "
+        + runCli ("install lv2 --lv2-dir " + disk.getChildFile ("lv2").getFullPathName().quoted(), scratch.folder, {}, true)));
+    EXPECT_EQ (run.status, 1) << run.out;
+    EXPECT_TRUE (run.err.contains ("LV2: failed: read-only file system: ~/Plug ins/lv2 (~/Plug ins is mounted read-only)\n"
+                                   "    Remedy: Install in another folder, or mount it writable (sudo mount -o remount,rw '"
+                                   + disk.getFullPathName() + "'), then install again.\n"))
+        << run.err;
+
+    run = printed (inANamespace (readOnly (juce::File ("/usr")) + " && mount -t tmpfs tmpfs /usr/local && mount -t tmpfs tmpfs /var/log && "
+                                 + runCli ("--system install clap vst3", scratch.folder)));
+    EXPECT_EQ (run.status, 1) << run.out;
+    EXPECT_TRUE (run.out.contains ("VST3: installed /usr/local/lib/vst3/Halcyra.vst3")) << run.out;
+    EXPECT_TRUE (run.err.contains ("CLAP: failed: read-only file system: /usr/lib/clap (/usr cannot change on this system, as on "
+                                   "image-based ones such as Fedora Silverblue or SteamOS)\n"
+                                   "    Remedy: Install per user instead, in the home's plug-in folders, or install CLAP in "
+                                   "/usr/local/lib/clap (--clap-dir /usr/local/lib/clap) and have every account's hosts look there too: "
+                                   "a line CLAP_PATH=/usr/local/lib/clap in /etc/environment (read at the next login).\n"))
+        << run.err;
+    EXPECT_FALSE (juce::File ("/usr/local/lib/vst3/Halcyra.vst3").exists()) << "nothing left outside the namespace";
+}
+
 // The window's pass and the command line, started at once from two kinds of session
 // (one with a runtime folder, as a desktop's; one without, as over ssh or from cron):
 // they take turns on the same lock, each reports its own outcome, and every bundle
