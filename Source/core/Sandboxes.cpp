@@ -286,7 +286,6 @@ namespace
 
         return false;
     }
-
 } // namespace
 
 void Filesystems::apply (const juce::String& list)
