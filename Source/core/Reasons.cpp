@@ -59,21 +59,35 @@ namespace
 
     juce::String quotedForShell (const juce::String& text) { return "'" + text.replace ("'", "'\\''") + "'"; }
 
+    struct Mount
+    {
+        juce::File point;
+        bool readOnly = false;
+    };
+
     // The mount a path lies on: the longest mount point in the kernel's list that holds
-    // it (its names with a space or the like written as octal escapes, "\040").
-    juce::File mountOf (const juce::File& path)
+    // it (its names with a space or the like written as octal escapes, "\040"), and
+    // whether it or its file system is read-only ("ro" in either's options).
+    Mount mountOf (const juce::File& path)
     {
         const juce::File real (FileOps::realPath (path));
         std::ifstream mounts ("/proc/self/mountinfo");
-        juce::File best ("/");
+        Mount best { juce::File ("/") };
+        const auto readOnly = [] (const std::string& options) { return ("," + options + ",").find (",ro,") != std::string::npos; };
 
         for (std::string line; std::getline (mounts, line);)
         {
             std::istringstream fields (line);
-            std::string id, parent, device, root, point, unescaped;
+            std::string id, parent, device, root, point, options, unescaped;
 
-            if (! (fields >> id >> parent >> device >> root >> point))
+            if (! (fields >> id >> parent >> device >> root >> point >> options))
                 continue;
+
+            // The file system's own options follow " - ", its type and its source.
+            std::string type, source, fileSystemOptions;
+
+            if (const auto dash = line.find (" - "); dash != std::string::npos)
+                std::istringstream (line.substr (dash + 3)) >> type >> source >> fileSystemOptions;
 
             for (size_t i = 0; i < point.size(); ++i)
             {
@@ -85,8 +99,8 @@ namespace
             const juce::File mount (isCleanText (unescaped.c_str()) ? juce::String::fromUTF8 (unescaped.c_str()) : juce::String());
 
             if (mount.getFullPathName().startsWithChar ('/') && (real == mount || real.isAChildOf (mount))
-                && mount.getFullPathName().length() > best.getFullPathName().length())
-                best = mount;
+                && mount.getFullPathName().length() >= best.point.getFullPathName().length())
+                best = { mount, readOnly (options) || readOnly (fileSystemOptions) };
         }
 
         return best;
@@ -98,6 +112,11 @@ namespace
                    const juce::String& again)
     {
         const juce::File real (FileOps::realPath (folder)), usr ("/usr"), usrLocal ("/usr/local");
+        const auto mount = mountOf (folder);
+
+        // Only a mount the kernel lists as read-only is named as one.
+        if (! mount.readOnly)
+            return { "read-only file system: " + shown (folder), {} };
 
         if (real.isAChildOf (usr))
         {
@@ -115,10 +134,9 @@ namespace
                      remedy + "." };
         }
 
-        const auto mount = mountOf (folder);
-        return { "read-only file system: " + shown (folder) + " (" + shown (mount) + " is mounted read-only)",
-                 "Install in another folder, or mount it writable (sudo mount -o remount,rw " + shellWord (mount.getFullPathName()) + ")"
-                     + again };
+        return { "read-only file system: " + shown (folder) + " (" + shown (mount.point) + " is mounted read-only)",
+                 "Install in another folder, or mount it writable (sudo mount -o remount,rw " + shellWord (mount.point.getFullPathName())
+                     + ")" + again };
     }
 
     // A path for a command to type: "~/…" inside the home folder, quoted only where the
