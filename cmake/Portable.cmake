@@ -50,11 +50,35 @@ set_target_properties(juce_core PROPERTIES INTERFACE_LINK_LIBRARIES "${om_core_l
 # The headers of the rebuilt libraries come before the system's.
 include_directories(BEFORE SYSTEM ${OM_STATIC_PREFIX}/include)
 
-# C++ and GCC runtimes linked in: their versions differ between distributions.
-add_link_options(-static-libstdc++ -static-libgcc)
+# C++ and GCC runtimes linked in: their versions differ between distributions. (A
+# program linked whole, below, takes them with the rest: asked for apart, the C++
+# runtime would switch the rest of the link back to shared libraries.)
+set(om_linked_whole $<BOOL:$<TARGET_PROPERTY:OM_LINKED_WHOLE>>)
+add_link_options($<$<NOT:${om_linked_whole}>:-static-libstdc++> $<$<NOT:${om_linked_whole}>:-static-libgcc>)
 
 # Two builds of one commit give the same files: no build path goes into them (the
 # compiler's date and time come from SOURCE_DATE_EPOCH, which release/build takes
 # from the last commit), and they are stripped.
 add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 add_link_options(-s)
+
+# The release's command-line file needs no loader at all: it runs where the system
+# has none of glibc's (NixOS, distroless containers, rescue systems). Linked
+# statically, as a position-independent program where the C library has the start
+# file for one (not for 32-bit ARM in Debian 11). glibc 2.31's thread library is
+# linked whole: the C++ runtime only looks for parts of it, and would find too few.
+# The linker warns of the framework's name-service and network calls, which need
+# the system's libraries at run time: the program asks the user database file
+# itself (core/UserDatabase) and makes no network call.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -static-pie OM_HAS_STATIC_PIE)
+
+function(om_link_without_loader target)
+    set_target_properties(${target} PROPERTIES OM_LINKED_WHOLE ON)
+    if(OM_HAS_STATIC_PIE)
+        target_link_options(${target} PRIVATE -static-pie)
+    else()
+        target_link_options(${target} PRIVATE -static)
+    endif()
+    target_link_options(${target} PRIVATE "SHELL:-Wl,--whole-archive -lpthread -Wl,--no-whole-archive")
+endfunction()

@@ -62,10 +62,14 @@ namespace
         if (passes)
         {
             auto homes = Accounts::peoplesHomes();
-            homes.push_back ({ text (accountName (::geteuid())), juce::File::getSpecialLocation (juce::File::userHomeDirectory) });
+            homes.push_back ({ text (UserDatabase::nameOf (::geteuid())), homeFolder() });
 
             if (underARoot)
                 return Accounts::whyNotAStagingRoot (options.layout.root, homes);
+
+            if (options.layout.system && options.layout.prefix != juce::File())
+                if (const auto why = Accounts::whyNotSystemWide ("--prefix", options.layout.prefix, homes); why.isNotEmpty())
+                    return why;
 
             if (options.layout.system)
                 for (int format = 0; format < numFormats; ++format)
@@ -76,7 +80,8 @@ namespace
                             return why;
         }
 
-        if (options.layout.system || underARoot)
+        // Nothing of a home folder's is written for every account, nor for a package.
+        if (options.layout.system || underARoot || options.layout.prefix != juce::File())
             return {};
 
         if (const auto others = rootInAnotherUsersFolder())
@@ -283,8 +288,8 @@ namespace
             context.complain (name (format.format) + ": " + keptNewer (context, format));
         else if (! context.options.quiet)
             context.say (name (format.format) + ": " + done (context, format)
-                         + (context.options.layout.system && context.options.layout.root == juce::File() && format.format == clapFormat
-                                    && ! uninstallMode
+                         + (context.options.layout.system && context.options.layout.root == juce::File()
+                                    && context.options.layout.prefix == juce::File() && format.format == clapFormat && ! uninstallMode
                                 ? "; " + Layout::systemInstallFolders()[clapFormat].getFullPathName()
                                     + " is the only system-wide folder CLAP hosts scan"
                                 : juce::String()));
@@ -360,12 +365,12 @@ namespace
 
         const auto waiting = waitingAsOptionsSay (context);
 
-        // A staging root is locked itself: no lock file may be left in it or elsewhere.
+        // A staging root, or a prefix of one's own, is locked itself: no lock file may be left in it or elsewhere.
         std::optional<InstallLocks::HeldFolder> rootLock;
 
-        if (options.layout.root != juce::File())
+        if (context.places.lockedItself != juce::File())
         {
-            rootLock.emplace (options.layout.root, waiting);
+            rootLock.emplace (context.places.lockedItself, waiting);
 
             if (rootLock->result.failed())
             {
@@ -624,20 +629,22 @@ int run (const Options& options)
         return exitRefused;
     }
 
-    // Files any account may read, folders any account may enter, whatever the umask.
-    if (options.layout.system)
+    // Files any account may read, folders any account may enter, whatever the umask:
+    // for every account, or for a package.
+    const bool everyAccount = options.layout.system || options.layout.prefix != juce::File();
+
+    if (everyAccount)
         ::umask (022);
 
     // Only install and uninstall write, and not when they only plan.
     auto choice = options.layout;
     choice.readOnly = options.check || options.command == Options::Command::status || options.command == Options::Command::verify;
 
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto home = homeFolder();
     // Under sudo a person reads "~" as their own home, not root's: root's paths are printed whole.
     auto places = Layout::placesFor (choice, home);
     const auto shownHome = rootStartedForUser().empty() ? places.home : juce::File();
-    const Context context { options, std::move (places), home, options.layout.system ? std::optional<mode_t> (022) : std::nullopt,
-                            shownHome };
+    const Context context { options, std::move (places), home, everyAccount ? std::optional<mode_t> (022) : std::nullopt, shownHome };
     juce::StringArray warnings;
 
     if (const auto trouble = Reasons::details ({ nullptr, false, {}, {}, &context.places.settings }, shownHome); trouble.isNotEmpty())

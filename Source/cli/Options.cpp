@@ -61,12 +61,23 @@ namespace
         return {};
     }
 
-    juce::String applyRoot (Options& options, const juce::String& value)
+    template <juce::File Layout::Choice::*folder>
+    juce::String applyWholeFolder (Options& options, const juce::String& value, const char* option)
     {
-        if (const auto why = whyFolderRefused (value, "--root"); why.isNotEmpty())
+        if (value.isEmpty())
+            return juce::String (option) + " names no folder: give one from the root of the file system, such as \"$PWD/pkg\"";
+
+        if (const auto why = whyFolderRefused (value, option); why.isNotEmpty())
             return why;
 
-        options.layout.root = juce::File (value);
+        // A bundle is a format's own folder: nothing else goes into one.
+        for (const auto& part : juce::StringArray::fromTokens (value, "/", ""))
+            for (const auto& extension : format_extensions)
+                if (part.endsWithIgnoreCase (extension))
+                    return juce::String (option) + " " + value + " lies in a bundle (" + part
+                        + "), which holds one format's files alone: give a folder of its own, such as \"$PWD/pkg\"";
+
+        options.layout.*folder = Settings::folderFromSetting (value);
         return {};
     }
 
@@ -113,8 +124,13 @@ const std::vector<Option> options {
       "for every account (as root): VST3 in /usr/local/lib/vst3, CLAP in /usr/lib/clap, LV2 in /usr/local/lib/lv2; files 0644, "
       "folders 0755; no home folder touched",
       [] (Options& o, const juce::String&) { return set (o.layout.system); } },
-    { "--root", nullptr, "DIR", onFolders, "write every path under DIR (a package's staging folder), nothing outside it, no log",
-      applyRoot },
+    { "--prefix", nullptr, "DIR", onFolders,
+      "a distribution's layout: VST3 in DIR/lib/vst3, CLAP in DIR/lib/clap, LV2 in DIR/lib/lv2 (/usr for a package); files "
+      "0644, folders 0755; without --system, DIR is locked itself and no log is written",
+      [] (Options& o, const juce::String& value) { return applyWholeFolder<&Layout::Choice::prefix> (o, value, "--prefix"); } },
+    { "--root", nullptr, "DIR", onFolders,
+      "write every path under DIR (a package's staging folder), nothing outside it, no log; with --system or --prefix",
+      [] (Options& o, const juce::String& value) { return applyWholeFolder<&Layout::Choice::root> (o, value, "--root"); } },
     { "--vst3-dir", nullptr, "DIR", onFolders, "install VST3 in DIR", applyFolder<0> },
     { "--clap-dir", nullptr, "DIR", onFolders, "install CLAP in DIR", applyFolder<1> },
     { "--lv2-dir", nullptr, "DIR", onFolders, "install LV2 in DIR", applyFolder<2> },
@@ -273,6 +289,12 @@ Options parseOptions (const juce::StringArray& arguments)
                                       [&options] (const CommandLine::Command& c) { return c.command == options.command; })
                             ->name
                       + " (it is one of " + CommandLine::commandsTaking (*option) + ")");
+
+    // A package stages the layout for every account, or a distribution's: a person's
+    // folders under a staging root would be no one's.
+    if (options.layout.root != juce::File() && ! options.layout.system && options.layout.prefix == juce::File())
+        fail ("--root stages a package for every account: add --system for the folders every account's hosts scan "
+              "(/usr/local/lib/vst3...), or --prefix /usr for a distribution's (/usr/lib/vst3...)");
 
     if (options.check && options.waitMs >= 0)
         fail ("--wait has no use with --check, which takes no lock");

@@ -1,7 +1,8 @@
 #include "core/Accounts.h"
 
 #include "core/FileOps.h"
-#include "core/HomeCheck.h"
+#include "core/UserDatabase.h"
+#include "core/Utf8.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +14,7 @@ namespace
 
     juce::String ownerName (uid_t uid)
     {
-        const auto name = accountName (uid);
+        const auto name = UserDatabase::nameOf (uid);
         return isCleanText (name.c_str()) ? juce::String::fromUTF8 (name.c_str()) : "user " + juce::String ((juce::int64) uid);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/UserDatabase.h"
 #include "core/Utf8.h"
 
 #include <cstdlib>
@@ -13,3 +14,7 @@ inline juce::String environmentText (const char* name)
     const char* value = std::getenv (name);
     return value != nullptr && isCleanText (value) ? juce::String::fromUTF8 (value) : juce::String();
 }
+
+// This process's home folder (HOME, else the account's), as the framework's own
+// userHomeDirectory gives it, but found without the C library's name service.
+inline juce::File homeFolder() { return juce::File (juce::String::fromUTF8 (UserDatabase::homeFolder().c_str())); }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/UserDatabase.h"
 #include "core/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,11 +21,9 @@ inline const char* unusableFolderVariable()
         if (const char* value = std::getenv (variable); value != nullptr && ! isCleanText (value))
             return variable;
 
-    // Without HOME the framework takes the account's home folder, unchecked likewise.
-    if (const char* home = std::getenv ("HOME"); home == nullptr || home[0] == 0)
-        if (const auto* account = ::getpwuid (::getuid()); account != nullptr && account->pw_dir != nullptr)
-            if (! isCleanText (account->pw_dir))
-                return "HOME";
+    // Without HOME the account's home folder is taken, unchecked likewise.
+    if (! isCleanText (UserDatabase::homeFolder().c_str()))
+        return "HOME";
 
     return nullptr;
 }
@@ -45,30 +43,11 @@ inline void treatAnEmptyHomeAsUnset()
 {
     if (const char* home = std::getenv ("HOME"); home != nullptr && home[0] == 0)
     {
-        if (const auto* account = ::getpwuid (::getuid()); account != nullptr && account->pw_dir != nullptr)
-            ::setenv ("HOME", account->pw_dir, 1);
+        if (const auto account = UserDatabase::accountOf (::getuid()))
+            ::setenv ("HOME", account->home.c_str(), 1);
         else
             ::unsetenv ("HOME");
     }
-}
-
-// The account name of a user id, or "user N" where it has none.
-inline std::string accountName (uid_t uid)
-{
-    const auto* account = ::getpwuid (uid);
-    return account != nullptr && account->pw_name != nullptr ? account->pw_name : "user " + std::to_string (uid);
-}
-
-// The home folder the framework takes: HOME, else the account's (null: neither).
-inline const char* homeFolderVariable()
-{
-    const char* home = std::getenv ("HOME");
-
-    if (home == nullptr || home[0] == 0)
-        if (const auto* account = ::getpwuid (::getuid()))
-            home = account->pw_dir;
-
-    return home;
 }
 
 // A folder of another user's that one of root's folder variables names.
@@ -103,14 +82,14 @@ inline std::optional<OthersFolder> rootInAnotherUsersFolder()
         if (info.st_uid == 0)
             return std::nullopt;
 
-        return OthersFolder { variable, place, accountName (info.st_uid) };
+        return OthersFolder { variable, place, UserDatabase::nameOf (info.st_uid) };
     };
 
     // A home that does not exist is no one's: whyNoUsableHome says so.
     struct stat info;
 
-    if (const auto* home = homeFolderVariable(); home != nullptr && ::stat (home, &info) == 0 && info.st_uid != 0)
-        return OthersFolder { "HOME", home, accountName (info.st_uid) };
+    if (const auto home = UserDatabase::homeFolder(); ! home.empty() && ::stat (home.c_str(), &info) == 0 && info.st_uid != 0)
+        return OthersFolder { "HOME", home, UserDatabase::nameOf (info.st_uid) };
 
     for (const auto* variable : { "XDG_STATE_HOME", "XDG_RUNTIME_DIR" })
         if (auto others = othersPlace (variable, std::getenv (variable)))
@@ -136,20 +115,20 @@ inline std::string rootInAnotherUsersFolderMessage (const OthersFolder& folder)
 inline std::string whyNoUsableHome()
 {
     const char* variable = std::getenv ("HOME");
-    const char* home = homeFolderVariable();
-    const std::string source = variable != nullptr ? "HOME (" + std::string (home) + ")"
-        : home != nullptr                          ? "the account's home folder (" + std::string (home) + ")"
+    const auto home = UserDatabase::homeFolder();
+    const std::string source = variable != nullptr ? "HOME (" + home + ")"
+        : ! home.empty()                           ? "the account's home folder (" + home + ")"
                                                    : std::string();
     const char* remedy = "; set HOME to a folder you own";
     struct stat info;
 
-    if (home == nullptr || home[0] == 0)
+    if (home.empty())
         return "no home folder: HOME is not set and user " + std::to_string (::getuid()) + " has no account" + remedy;
 
-    if (std::string (home).find_first_not_of ('/') == std::string::npos)
+    if (home.find_first_not_of ('/') == std::string::npos)
         return "no home folder: " + source + " is the root of the file system" + remedy;
 
-    if (::stat (home, &info) != 0)
+    if (::stat (home.c_str(), &info) != 0)
         return "no home folder: " + source + " does not exist" + remedy;
 
     if (! S_ISDIR (info.st_mode))
@@ -195,10 +174,7 @@ inline std::string rootStartedForUser()
             return user;
 
     if (const auto* uid = std::getenv ("PKEXEC_UID"); uid != nullptr && uid[0] != 0 && std::string (uid) != "0")
-    {
-        const auto* account = ::getpwuid ((uid_t) std::strtoul (uid, nullptr, 10));
-        return account != nullptr ? account->pw_name : std::string ("user ") + uid;
-    }
+        return UserDatabase::nameOf ((uid_t) std::strtoul (uid, nullptr, 10));
 
     return {};
 }

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pwd.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,8 +74,9 @@ std::vector<juce::File> foldersFor (const juce::File& home)
 
     add (InstallLog::stateFolderFor (home).getChildFile ("locks"));
 
-    if (const auto* account = ::getpwuid (::geteuid()); account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] == '/')
-        add (InstallLog::ownStateFolderIn (juce::File (juce::String::fromUTF8 (account->pw_dir))).getChildFile ("locks"));
+    if (const auto account = UserDatabase::accountOf (::geteuid());
+        account && account->home[0] == '/' && isCleanText (account->home.c_str()))
+        add (InstallLog::ownStateFolderIn (juce::File (juce::String::fromUTF8 (account->home.c_str()))).getChildFile ("locks"));
 
     return folders;
 }
@@ -84,7 +84,7 @@ std::vector<juce::File> foldersFor (const juce::File& home)
 Waiting usualWaiting()
 {
     Waiting waiting;
-    waiting.lockFolders = foldersFor (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    waiting.lockFolders = foldersFor (homeFolder());
     return waiting;
 }
 

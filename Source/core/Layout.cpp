@@ -10,6 +10,12 @@ Settings::InstallFolders systemInstallFolders()
     return { juce::File ("/usr/local/lib/vst3"), juce::File ("/usr/lib/clap"), juce::File ("/usr/local/lib/lv2") };
 }
 
+Settings::InstallFolders prefixFolders (const juce::File& prefix)
+{
+    const auto lib = prefix.getChildFile ("lib");
+    return { lib.getChildFile ("vst3"), lib.getChildFile ("clap"), lib.getChildFile ("lv2") };
+}
+
 juce::File underRoot (const juce::File& root, const juce::File& path)
 {
     return root == juce::File() ? path : juce::File (root.getFullPathName() + path.getFullPathName());
@@ -18,23 +24,22 @@ juce::File underRoot (const juce::File& root, const juce::File& path)
 Places placesFor (const Choice& choice, const juce::File& home)
 {
     Places places;
-    const bool underARoot = choice.root != juce::File();
+    const bool underARoot = choice.root != juce::File(), prefixed = choice.prefix != juce::File();
 
-    if (choice.system)
+    if (choice.system || prefixed || underARoot)
     {
-        places.settings.installFolders = systemInstallFolders();
+        places.settings.installFolders = prefixed ? prefixFolders (choice.prefix) : systemInstallFolders();
 
         // Root's own places, outside every home folder.
-        if (! underARoot)
+        if (choice.system && ! underARoot)
         {
             places.log = juce::File ("/var/log/om_installer/install.log");
             places.lockFolders = { juce::File ("/run/om_installer") };
         }
-    }
-    else if (underARoot)
-    {
-        places.home = home;
-        places.settings.installFolders = Settings::defaultInstallFolders (home);
+        else
+        {
+            places.lockedItself = underARoot ? choice.root : choice.prefix;
+        }
     }
     else
     {
@@ -45,7 +50,7 @@ Places placesFor (const Choice& choice, const juce::File& home)
     }
 
     // A missing folder elsewhere may be a disk's mount point: nothing is made in its place.
-    places.madeWithin = underARoot ? choice.root : choice.system ? juce::File ("/usr") : home;
+    places.madeWithin = underARoot ? choice.root : prefixed ? choice.prefix : choice.system ? juce::File ("/usr") : home;
 
     for (size_t format = 0; format < (size_t) numFormats; ++format)
     {

@@ -1,12 +1,12 @@
 #include "core/Reasons.h"
 
+#include "core/UserDatabase.h"
 #include "core/Utf8.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +25,8 @@ namespace
         if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0 || info.st_uid == ::geteuid())
             return {};
 
-        const auto* user = ::getpwuid (info.st_uid);
-        return user != nullptr ? juce::String (user->pw_name) : "user " + juce::String ((int) info.st_uid);
+        const auto name = UserDatabase::nameOf (info.st_uid);
+        return isCleanText (name.c_str()) ? juce::String::fromUTF8 (name.c_str()) : "user " + juce::String ((int) info.st_uid);
     }
 
     // " (owned by root)" after a place of another user's; nothing after one of this user's.

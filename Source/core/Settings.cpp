@@ -2,6 +2,7 @@
 
 #include "core/FileDescriptor.h"
 #include "core/FileOps.h"
+#include "core/UserDatabase.h"
 #include "core/Utf8.h"
 
 #include <algorithm>
@@ -145,12 +146,34 @@ InstallFolders defaultInstallFolders (const juce::File& home)
     return { home.getChildFile (".vst3"), home.getChildFile (".clap"), home.getChildFile (".lv2") };
 }
 
+namespace
+{
+    // "~", "~/…" and "~name/…" as the shell reads them: this user's home folder or
+    // that account's, from the user database file. (The framework's own reading asks
+    // the C library's name service, which the static command-line file cannot load.)
+    // Left as it is where there is no such home: a path that is not absolute.
+    juce::String withHomeRead (const juce::String& value)
+    {
+        if (! value.startsWithChar ('~'))
+            return value;
+
+        const auto name = value.substring (1).upToFirstOccurrenceOf ("/", false, false);
+        const auto account = name.isEmpty() ? std::optional<UserDatabase::Account>() : UserDatabase::accountNamed (name.toStdString());
+        const auto home = name.isEmpty() ? UserDatabase::homeFolder() : account ? account->home : std::string();
+
+        if (home.empty() || home[0] != '/' || ! isCleanText (home.c_str()))
+            return value;
+
+        return juce::String::fromUTF8 (home.c_str()) + value.substring (1 + name.length());
+    }
+} // namespace
+
 juce::String whyRefused (const juce::String& value, const juce::String& source)
 {
     if (value.isEmpty())
         return source + " names no folder";
 
-    if (! (value.startsWithChar ('/') || value.startsWithChar ('~')) || ! juce::File (value).getFullPathName().startsWithChar ('/'))
+    if (! withHomeRead (value).startsWithChar ('/'))
         return source + " names a relative path";
 
     // Bounds the work on a value: no real folder lies deeper or has a longer path.
@@ -171,7 +194,10 @@ juce::String whyRefused (const juce::String& value, const juce::String& source)
     return {};
 }
 
-juce::File folderFromSetting (const juce::String& value) { return whyRefused (value).isEmpty() ? juce::File (value) : juce::File(); }
+juce::File folderFromSetting (const juce::String& value)
+{
+    return whyRefused (value).isEmpty() ? juce::File (withHomeRead (value)) : juce::File();
+}
 
 juce::String settingsText (const InstallFolders& folders)
 {

@@ -1,6 +1,7 @@
 #include "page/MainComponent.h"
 
 #include "BinaryData.h"
+#include "core/Environment.h"
 #include "core/Installer.h"
 #include "core/Reasons.h"
 #include "look/ClickableArea.h"
@@ -64,7 +65,7 @@ MainComponent::MainComponent()
     productUrl = juce::URL (Links::productPage);
     manualUrl = juce::URL (Links::productManual);
 
-    places = Layout::placesFor ({}, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    places = Layout::placesFor ({}, homeFolder());
 
     for (size_t i = 0; i < extraButtons.size(); ++i)
         extraButtons[i] = makeTransparentButton (*this, *this, extra_names[(int) i]);

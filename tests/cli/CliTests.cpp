@@ -52,6 +52,30 @@ TEST (Cli, ExitStatusesSayWhatHappened)
           "--root names a relative path (../pkg): give it from the root of the file system, such as "
               + juce::File::getCurrentWorkingDirectory().getChildFile ("../pkg").getFullPathName() },
         { "install --root", {}, false, 2, "--root needs a value" },
+        { "install --root /tmp/om_pkg",
+          {},
+          false,
+          2,
+          "--root stages a package for every account: add --system for the folders every account's hosts scan "
+          "(/usr/local/lib/vst3...), or --prefix /usr for a distribution's (/usr/lib/vst3...)" },
+        { "status --root /tmp/om_pkg --vst3-dir /usr/lib/vst3", {}, false, 2, "--root stages a package for every account" },
+        { "install --prefix pkg",
+          {},
+          false,
+          2,
+          "--prefix names a relative path (pkg): give it from the root of the file system, such as "
+              + juce::File::getCurrentWorkingDirectory().getChildFile ("pkg").getFullPathName() },
+        { "install --prefix ''",
+          {},
+          false,
+          2,
+          "--prefix names no folder: give one from the root of the file system, such as \"$PWD/pkg\"" },
+        { "install --system --root /tmp/om_pkg --prefix /usr/lib/Halcyra.lv2/usr",
+          {},
+          false,
+          2,
+          "--prefix /usr/lib/Halcyra.lv2/usr lies in a bundle (Halcyra.lv2), which holds one format's files alone: give a folder of its "
+          "own, such as \"$PWD/pkg\"" },
         { "", {}, false, 2, "no command given" },
         { "install --system", {}, true, 4, "--system installs for every account and needs root" },
         { "install vst3 --check --vst3-dir /tmp/om_nested/Halcyra.lv2 --lv2-dir /tmp/om_nested",
@@ -165,10 +189,26 @@ TEST (Cli, RefusalsNameWhatIsWrongAndWriteNothing)
           {},
           4,
           "--lv2-dir {home}/.lv2 lies in root's home folder ({home}): no other account's hosts look there: give a folder outside" },
-        { {}, "{home}", "install --root /", {}, 4, "--root / is the file system itself, not a staging folder: give a folder of its own" },
-        { {}, "{home}", "install --root {scratch}", {}, 4, "--root {scratch} holds root's home folder ({home}), not a staging folder" },
-        { {}, "{home}", "uninstall --root {home}", {}, 4, "--root {home} is root's home folder, not a staging folder" },
-        { {}, "{home}", "install --root {home}/pkg --check", {}, 0, "VST3 ~/pkg{home}/.vst3/Halcyra.vst3: install" },
+        { {},
+          "{home}",
+          "install --root / --system",
+          {},
+          4,
+          "--root / is the file system itself, not a staging folder: give a folder of its own" },
+        { {},
+          "{home}",
+          "install --system --root {scratch}",
+          {},
+          4,
+          "--root {scratch} holds root's home folder ({home}), not a staging folder" },
+        { {}, "{home}", "uninstall --prefix /usr --root {home}", {}, 4, "--root {home} is root's home folder, not a staging folder" },
+        { {}, "{home}", "install --system --root {home}/pkg --check", {}, 0, "VST3 {home}/pkg/usr/local/lib/vst3/Halcyra.vst3: install" },
+        { {},
+          "{home}",
+          "install --system --prefix {home}/usr",
+          {},
+          4,
+          "--prefix {home}/usr lies in root's home folder ({home}): no other account's hosts look there: give a folder outside" },
         { {}, "{scratch}/none", "install", {}, 4, "no home folder: HOME ({scratch}/none) does not exist; set HOME to a folder you own" },
         { {}, "/", "install lv2", {}, 4, "no home folder: HOME (/) is the root of the file system; set HOME to a folder you own" },
         { "env -u HOME " + asNobody, "", "install", {}, 4, "no home folder: the account's home folder (/nonexistent) does not exist" },
@@ -390,53 +430,75 @@ TEST (Cli, VerifyJudgesPermissionsAsTheInstallSetThem)
     }
 }
 
-// A package build (--root) as an ordinary user with a strict umask: every file under
-// the root, in the system-wide layout with its modes, and nothing anywhere else: no
-// home folder, settings file, log or lock. The per-user layout stages the home's folders.
-TEST (Cli, ARootHoldsEveryPathAndNothingIsWrittenOutsideIt)
+// A package build as an ordinary user with a strict umask, in the layout for every
+// account or a distribution's under a staging root, or under a prefix of its own:
+// every file in its place with the modes of a package, and nothing anywhere else
+// (no home folder, settings file, log or lock). Verify finds it as carried;
+// uninstall leaves the folders alone.
+TEST (Cli, APackageBuildHoldsEveryPathAndNothingIsWrittenOutsideIt)
 {
-    TemporaryFolder home, stage;
-    chownToNobody (home.folder);
-    chownToNobody (stage.folder);
-    const auto root = stage.folder.getChildFile ("pkg");
-
-    auto run = printed ("umask 077; " + runCli ("install --system --root " + root.getFullPathName().quoted(), home.folder, {}, true));
-    ASSERT_EQ (run.status, 0) << run.err;
-    EXPECT_TRUE (run.out.contains ("VST3: installed " + root.getFullPathName() + "/usr/local/lib/vst3/Halcyra.vst3")) << run.out;
-
-    juce::StringArray expected;
-
-    for (const auto* folder : { "usr", "usr/local", "usr/local/lib", "usr/local/lib/vst3", "usr/local/lib/lv2", "usr/lib", "usr/lib/clap" })
-        expected.add (folder);
-
-    const juce::String places[] = { "usr/local/lib/vst3/", "usr/lib/clap/", "usr/local/lib/lv2/" };
-
-    for (int format = 0; format < numFormats; ++format)
-        for (const auto& [path, kind] : expectedBundle (format))
-            expected.add (places[format] + path);
-
-    expected.sort (false);
-    EXPECT_EQ (listTree (root).joinIntoString ("\n"), expected.joinIntoString ("\n"));
-    EXPECT_TRUE (listTree (home.folder).isEmpty()) << listTree (home.folder).joinIntoString (", ");
-
-    for (const auto& path : listTree (root))
+    struct Case
     {
-        struct stat info;
-        ASSERT_EQ (::lstat (root.getChildFile (path).getFullPathName().toRawUTF8(), &info), 0);
-        EXPECT_EQ (info.st_mode & 07777, S_ISDIR (info.st_mode) ? 0755u : 0644u) << path;
-        EXPECT_EQ (info.st_uid, 65534u) << path;
+        const char* arguments;
+        std::vector<const char*> folders; // what the build makes besides the bundles
+        std::array<const char*, numFormats> places;
+    };
+
+    const Case cases[] = {
+        { "--system --root {pkg}",
+          { "usr", "usr/local", "usr/local/lib", "usr/local/lib/vst3", "usr/local/lib/lv2", "usr/lib", "usr/lib/clap" },
+          { "usr/local/lib/vst3/", "usr/lib/clap/", "usr/local/lib/lv2/" } },
+        { "--prefix /usr --root {pkg}",
+          { "usr", "usr/lib", "usr/lib/vst3", "usr/lib/clap", "usr/lib/lv2" },
+          { "usr/lib/vst3/", "usr/lib/clap/", "usr/lib/lv2/" } },
+        { "--prefix {pkg}", { "lib", "lib/vst3", "lib/clap", "lib/lv2" }, { "lib/vst3/", "lib/clap/", "lib/lv2/" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        TemporaryFolder home, stage;
+        chownToNobody (home.folder);
+        chownToNobody (stage.folder);
+        const auto root = stage.folder.getChildFile ("pkg");
+        const auto arguments = juce::String (c.arguments).replace ("{pkg}", root.getFullPathName().quoted());
+
+        auto run = printed ("umask 077; " + runCli ("install " + arguments, home.folder, {}, true));
+        ASSERT_EQ (run.status, 0) << arguments << "\n" << run.err;
+        EXPECT_TRUE (run.out.contains ("VST3: installed " + root.getFullPathName() + "/" + c.places[vst3Format] + "Halcyra.vst3"))
+            << run.out;
+
+        juce::StringArray folders, expected;
+
+        for (const auto* folder : c.folders)
+            folders.add (folder);
+
+        expected = folders;
+
+        for (int format = 0; format < numFormats; ++format)
+            for (const auto& [path, kind] : expectedBundle (format))
+                expected.add (c.places[(size_t) format] + path);
+
+        expected.sort (false);
+        folders.sort (false);
+        EXPECT_EQ (listTree (root).joinIntoString ("\n"), expected.joinIntoString ("\n")) << arguments;
+        EXPECT_TRUE (listTree (home.folder).isEmpty()) << arguments << ": " << listTree (home.folder).joinIntoString (", ");
+
+        for (const auto& path : listTree (root))
+        {
+            struct stat info;
+            ASSERT_EQ (::lstat (root.getChildFile (path).getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & 07777, S_ISDIR (info.st_mode) ? 0755u : 0644u) << arguments << ": " << path;
+            EXPECT_EQ (info.st_uid, 65534u) << path;
+        }
+
+        run = printed (runCli ("verify " + arguments, home.folder, {}, true));
+        EXPECT_EQ (run.status, 0) << arguments << "\n" << run.out << run.err;
+
+        run = printed (runCli ("uninstall " + arguments, home.folder, {}, true));
+        EXPECT_EQ (run.status, 0) << arguments << "\n" << run.out << run.err;
+        EXPECT_EQ (listTree (root).joinIntoString ("\n"), folders.joinIntoString ("\n")) << arguments;
+        EXPECT_TRUE (listTree (home.folder).isEmpty()) << arguments << ": " << listTree (home.folder).joinIntoString (", ");
     }
-
-    run = printed (runCli ("verify --system --root " + root.getFullPathName().quoted(), home.folder, {}, true));
-    EXPECT_EQ (run.status, 0) << run.out << run.err;
-
-    // The per-user layout under a root: the home's own folders, as they lie there.
-    const auto userRoot = stage.folder.getChildFile ("image");
-    run = printed (runCli ("install lv2 --root " + userRoot.getFullPathName().quoted(), home.folder, {}, true));
-    ASSERT_EQ (run.status, 0) << run.err;
-    EXPECT_EQ (snapshot (bundleIn (userRoot.getChildFile (home.folder.getFullPathName().substring (1)).getChildFile (".lv2"), lv2Format)),
-               expectedBundle (lv2Format));
-    EXPECT_TRUE (listTree (home.folder).isEmpty()) << listTree (home.folder).joinIntoString (", ");
 }
 
 // Full disk, a folder that may not change and a bundle of root's in the user's own

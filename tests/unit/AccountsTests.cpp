@@ -1,5 +1,6 @@
 // Whose home folders root's folders keep out of, read from the user database file.
 #include "core/Accounts.h"
+#include "core/UserDatabase.h"
 #include "helpers/TestHelpers.h"
 
 // People's accounts only (root's and ids from 1000, not nobody's), and every line that
@@ -30,4 +31,49 @@ TEST (Accounts, PeoplesHomesAreReadAndOddLinesPassedOver)
     const juce::StringArray expected { "root /root", "alice /home/alice", juce::String::fromUTF8 ("josé /home/josé") };
     EXPECT_EQ (read, expected);
     EXPECT_TRUE (Accounts::peoplesHomes (scratch.folder.getChildFile ("missing")).empty());
+}
+
+// A user id's account read from the file as the command-line file without a loader
+// reads it: the first line with that id, every line that names none passed over,
+// and the last line read without its newline.
+TEST (UserDatabase, AnAccountIsFoundByItsIdInThePasswdFile)
+{
+    TemporaryFolder scratch;
+    const auto passwd = scratch.folder.getChildFile ("passwd");
+    ASSERT_TRUE (passwd.replaceWithText ("# a comment:x:7:7::/comment:/bin/sh\n"
+                                         "root:x:0:0:root:/root:/bin/bash\n"
+                                         "short:x:1001:1001\n"
+                                         ":x:1002:1002::/home/nameless:/bin/sh\n"
+                                         "sign:x:+1003:1003::/home/sign:/bin/sh\n"
+                                         "alice:x:1000:1000:Alice,,,:/home/alice:/bin/bash\n"
+                                         "alias:x:1000:1000::/home/alias:/bin/sh\n"
+                                         "empty:x:1004:1004:::/bin/sh\n"
+                                         "long:x:01005:1005::/home/long:/bin/sh:extra\n"
+                                         "last:x:4294967294:1006::/home/last:/bin/sh"));
+
+    const struct
+    {
+        uid_t uid;
+        const char* expected; // "name home", or null for none
+    } cases[] = {
+        { 0, "root /root" },
+        { 1000, "alice /home/alice" },
+        { 1004, "empty " },
+        { 1005, "long /home/long" },
+        { 4294967294u, "last /home/last" },
+        { 7, nullptr },
+        { 1001, nullptr },
+        { 1002, nullptr },
+        { 1003, nullptr },
+        { 4242, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto account = UserDatabase::accountIn (passwd.getFullPathName().toRawUTF8(), c.uid);
+        const auto read = account ? account->name + " " + account->home : std::string ("none");
+        EXPECT_EQ (read, c.expected != nullptr ? c.expected : "none") << "uid " << c.uid;
+    }
+
+    EXPECT_FALSE (UserDatabase::accountIn (scratch.folder.getChildFile ("missing").getFullPathName().toRawUTF8(), 0));
 }

@@ -1,6 +1,7 @@
 #include "core/FileOps.h"
 #include "core/Installer.h"
 #include "core/Settings.h"
+#include "core/UserDatabase.h"
 #include "helpers/TestHelpers.h"
 
 #include <chrono>
@@ -82,7 +83,8 @@ TEST (Settings, MissingOrRefusedPathsLeaveTheirFormatWithoutAFolder)
     };
 
     for (const auto& c : { Case { "", false }, Case { "x", false }, Case { "../x", false }, Case { "/a/../../etc", false },
-                           Case { "/ok/..x/y", true }, Case { "/tab\there", false }, Case { "/fine/lv2", true } })
+                           Case { "/ok/..x/y", true }, Case { "/tab\there", false }, Case { "/fine/lv2", true },
+                           Case { "~no_such_account/x", false } })
     {
         const auto folder = Settings::folderFromSetting (c.value);
         EXPECT_EQ (folder != juce::File(), c.accepted) << c.value;
@@ -92,6 +94,11 @@ TEST (Settings, MissingOrRefusedPathsLeaveTheirFormatWithoutAFolder)
             EXPECT_EQ (bundlePathFor (folder, "Halcyra", 2), juce::File()) << c.value;
         }
     }
+
+    // "~name" is that account's home folder, as the user database file gives it.
+    const auto roots = UserDatabase::accountIn ("/etc/passwd", 0);
+    ASSERT_TRUE (roots.has_value());
+    EXPECT_EQ (Settings::folderFromSetting ("~root/x"), juce::File (juce::String (roots->home) + "/x"));
 
     TemporaryFolder home;
     writeSettings (home.folder, settingsWith ("VST3_Path=\"" + home.folder.getFullPathName() + "/v\" CLAP_Path=\"../x\""));
