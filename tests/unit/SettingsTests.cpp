@@ -82,9 +82,9 @@ TEST (Settings, MissingOrRefusedPathsLeaveTheirFormatWithoutAFolder)
         bool accepted;
     };
 
-    for (const auto& c : { Case { "", false }, Case { "x", false }, Case { "../x", false }, Case { "/a/../../etc", false },
-                           Case { "/ok/..x/y", true }, Case { "/tab\there", false }, Case { "/fine/lv2", true },
-                           Case { "~no_such_account/x", false } })
+    for (const auto& c :
+         { Case { "", false }, Case { "x", false }, Case { "../x", false }, Case { "/a/../../etc", false }, Case { "/ok/..x/y", true },
+           Case { "/tab\there", false }, Case { "/fine/lv2", true }, Case { "~no_such_account/x", false } })
     {
         const auto folder = Settings::folderFromSetting (c.value);
         EXPECT_EQ (folder != juce::File(), c.accepted) << c.value;
