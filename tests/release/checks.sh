@@ -32,11 +32,13 @@ in_root() {
 }
 
 # A command that starts a release file in the root as window-pass starts it, with
-# the HOME and DISPLAY it is given.
-write_installer() { # command file, release file
-    printf '#!/bin/sh\nexec chroot "%s" /usr/bin/env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$HOME" DISPLAY="$DISPLAY" "%s"\n' \
-        "$OM_ARM_ROOT" "$2" >"$1"
-    chmod +x "$1"
+# the HOME and DISPLAY it is given (and any other settings after the file).
+write_installer() { # command file, release file, [NAME=VALUE...]
+    local file=$1 release=$2
+    shift 2
+    printf '#!/bin/sh\nexec chroot "%s" /usr/bin/env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$HOME" DISPLAY="$DISPLAY" %s "%s"\n' \
+        "$OM_ARM_ROOT" "$*" "$release" >"$file"
+    chmod +x "$file"
 }
 
 # An X server (this machine's) that programs here and in the root share, on DISPLAY=:5.
