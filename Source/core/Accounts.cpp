@@ -8,16 +8,14 @@
 
 namespace Accounts
 {
+juce::String nameOf (uid_t uid)
+{
+    const auto name = UserDatabase::nameOf (uid);
+    return isCleanText (name.c_str()) ? juce::String::fromUTF8 (name.c_str()) : "user " + juce::String ((juce::int64) uid);
+}
+
 namespace
 {
-    constexpr juce::int64 maxDatabaseBytes = 4 << 20;
-
-    juce::String ownerName (uid_t uid)
-    {
-        const auto name = UserDatabase::nameOf (uid);
-        return isCleanText (name.c_str()) ? juce::String::fromUTF8 (name.c_str()) : "user " + juce::String ((juce::int64) uid);
-    }
-
     // The same folder whatever links lead to it.
     juce::File real (const juce::File& folder) { return juce::File (FileOps::realPath (folder)); }
 
@@ -27,31 +25,18 @@ namespace
 std::vector<Home> peoplesHomes (const juce::File& passwd)
 {
     std::vector<Home> homes;
-    juce::FileInputStream in (passwd);
 
-    if (! in.openedOk())
-        return homes;
+    UserDatabase::visitEntriesIn (passwd.getFullPathName().toRawUTF8(),
+                                  [&homes] (const UserDatabase::Entry& entry)
+                                  {
+                                      const auto folder = juce::String::fromUTF8 (entry.home.c_str());
 
-    for (juce::int64 read = 0; ! in.isExhausted() && read < maxDatabaseBytes;)
-    {
-        const auto line = in.readNextLine();
-        read = in.getPosition();
-        const auto bytes = line.toStdString();
+                                      if (entry.cleanText && (entry.uid == 0 || (entry.uid >= 1000 && entry.uid != 65534))
+                                          && folder.startsWithChar ('/') && folder.removeCharacters ("/").isNotEmpty())
+                                          homes.push_back ({ juce::String::fromUTF8 (entry.name.c_str()), juce::File (folder) });
 
-        if (! isCleanText (bytes.c_str()))
-            continue;
-
-        const auto fields = juce::StringArray::fromTokens (line, ":", "");
-
-        if (fields.size() < 7 || ! fields[2].containsOnly ("0123456789") || fields[2].isEmpty() || fields[2].length() > 10)
-            continue;
-
-        const auto uid = fields[2].getLargeIntValue();
-        const auto& folder = fields[5];
-
-        if ((uid == 0 || (uid >= 1000 && uid != 65534)) && folder.startsWithChar ('/') && folder.removeCharacters ("/").isNotEmpty())
-            homes.push_back ({ fields[0], juce::File (folder) });
-    }
+                                      return false;
+                                  });
 
     return homes;
 }
@@ -78,7 +63,7 @@ juce::String whyNotSystemWide (const juce::String& option, const juce::File& fol
 
         if (::lstat (step.getFullPathName().toRawUTF8(), &info) == 0 && info.st_uid != 0)
         {
-            const auto owner = ownerName (info.st_uid);
+            const auto owner = nameOf (info.st_uid);
             return option + " " + folder.getFullPathName() + ": " + step.getFullPathName() + " belongs to " + owner
                 + ", not root, and root's files there would stop " + owner + "'s own installs: give a folder of root's, or run it as "
                 + owner + " without --system";

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/types.h>
 #include <vector>
 
 // The accounts whose home folders hold people's files, and the rules for the folders
@@ -13,6 +14,9 @@ struct Home
     juce::String user;
     juce::File folder;
 };
+
+// A user id's account name as text, or "user N" where it has none that is.
+juce::String nameOf (uid_t uid);
 
 // The home folders of people's accounts in a user database file (passwd(5)): root's,
 // and those of user ids from 1000 up but nobody's. Read as a file, a line at a time

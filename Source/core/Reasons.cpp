@@ -1,6 +1,6 @@
 #include "core/Reasons.h"
 
-#include "core/UserDatabase.h"
+#include "core/Accounts.h"
 #include "core/Utf8.h"
 
 #include <cerrno>
@@ -25,8 +25,7 @@ namespace
         if (::lstat (path.getFullPathName().toRawUTF8(), &info) != 0 || info.st_uid == ::geteuid())
             return {};
 
-        const auto name = UserDatabase::nameOf (info.st_uid);
-        return isCleanText (name.c_str()) ? juce::String::fromUTF8 (name.c_str()) : "user " + juce::String ((int) info.st_uid);
+        return Accounts::nameOf (info.st_uid);
     }
 
     // " (owned by root)" after a place of another user's; nothing after one of this user's.

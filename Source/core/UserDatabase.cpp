@@ -1,5 +1,7 @@
 #include "core/UserDatabase.h"
 
+#include "core/Utf8.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <pwd.h>
@@ -13,61 +15,27 @@ namespace
     constexpr long maxDatabaseBytes = 4 << 20;
 
     // A user id as passwd(5) writes it: decimal digits alone.
-    bool isUid (const std::string& field, uid_t uid)
+    bool isUid (const std::string& field)
     {
-        if (field.empty() || field.size() > 10 || field.find_first_not_of ("0123456789") != std::string::npos)
-            return false;
-
-        return std::strtoull (field.c_str(), nullptr, 10) == (unsigned long long) uid;
+        return ! field.empty() && field.size() <= 10 && field.find_first_not_of ("0123456789") == std::string::npos;
     }
 
     // A program started without a loader (linked statically) is given no base
     // address for one, and can load no library.
     bool canLoadLibraries() { return ::getauxval (AT_BASE) != 0; }
 
-    // The first account in a passwd(5) file whose fields (name, password, uid...) match.
-    template <typename Matches>
-    std::optional<Account> findIn (const char* passwd, Matches matches)
+    // The first account whose entry matches, with a name.
+    std::optional<Account> firstIn (const char* passwd, const std::function<bool (const Entry&)>& matches)
     {
-        std::FILE* file = std::fopen (passwd, "re");
-
-        if (file == nullptr)
-            return std::nullopt;
-
         std::optional<Account> found;
-        char* line = nullptr;
-        size_t capacity = 0;
-        long read = 0;
+        visitEntriesIn (passwd,
+                        [&] (const Entry& entry)
+                        {
+                            if (! entry.name.empty() && matches (entry))
+                                found = Account { entry.name, entry.home };
 
-        for (ssize_t length; ! found && read < maxDatabaseBytes && (length = ::getline (&line, &capacity, file)) > 0; read += length)
-        {
-            std::string fields[7];
-            size_t count = 0;
-            std::string text (line, (size_t) length);
-
-            if (! text.empty() && text.back() == '\n')
-                text.pop_back();
-
-            for (size_t start = 0; count < 7; ++count)
-            {
-                const auto colon = text.find (':', start);
-                fields[count] = text.substr (start, colon == std::string::npos ? std::string::npos : colon - start);
-
-                if (colon == std::string::npos)
-                {
-                    ++count;
-                    break;
-                }
-
-                start = colon + 1;
-            }
-
-            if (count == 7 && ! fields[0].empty() && fields[0][0] != '#' && matches (fields))
-                found = Account { fields[0], fields[5] };
-        }
-
-        std::free (line);
-        std::fclose (file);
+                            return found.has_value();
+                        });
         return found;
     }
 
@@ -81,14 +49,58 @@ namespace
     }
 } // namespace
 
+void visitEntriesIn (const char* passwd, const std::function<bool (const Entry&)>& visit)
+{
+    std::FILE* file = std::fopen (passwd, "re");
+
+    if (file == nullptr)
+        return;
+
+    char* line = nullptr;
+    size_t capacity = 0;
+    long read = 0;
+    bool done = false;
+
+    for (ssize_t length; ! done && read < maxDatabaseBytes && (length = ::getline (&line, &capacity, file)) > 0; read += length)
+    {
+        std::string fields[7];
+        size_t count = 0;
+        std::string text (line, (size_t) length);
+
+        while (! text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+
+        for (size_t start = 0; count < 7; ++count)
+        {
+            const auto colon = text.find (':', start);
+            fields[count] = text.substr (start, colon == std::string::npos ? std::string::npos : colon - start);
+
+            if (colon == std::string::npos)
+            {
+                ++count;
+                break;
+            }
+
+            start = colon + 1;
+        }
+
+        if (count == 7 && (fields[0].empty() || fields[0][0] != '#') && isUid (fields[2]))
+            done = visit ({ fields[0], std::strtoull (fields[2].c_str(), nullptr, 10), fields[5],
+                            text.find ('\0') == std::string::npos && isCleanText (text.c_str()) });
+    }
+
+    std::free (line);
+    std::fclose (file);
+}
+
 std::optional<Account> accountIn (const char* passwd, uid_t uid)
 {
-    return findIn (passwd, [uid] (const std::string* fields) { return isUid (fields[2], uid); });
+    return firstIn (passwd, [uid] (const Entry& entry) { return entry.uid == uid; });
 }
 
 std::optional<Account> accountNamedIn (const char* passwd, const std::string& name)
 {
-    return findIn (passwd, [&name] (const std::string* fields) { return fields[0] == name; });
+    return firstIn (passwd, [&name] (const Entry& entry) { return entry.name == name; });
 }
 
 std::optional<Account> accountOf (uid_t uid)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -16,9 +17,21 @@ struct Account
     std::string name, home;
 };
 
-// A user id's account in a passwd(5) file, read a line at a time and at most a
-// few MiB; comments, and lines that are not "name:password:uid:gid:gecos:home:shell",
-// are passed over.
+// An account's line of a passwd(5) file.
+struct Entry
+{
+    std::string name;
+    unsigned long long uid;
+    std::string home;
+    bool cleanText; // the whole line is UTF-8 text without control characters
+};
+
+// Each account's line of a passwd(5) file in turn, until `visit` says it is done:
+// read a line at a time and at most a few MiB; comments, and lines that are not
+// "name:password:uid:gid:gecos:home:shell" with a uid of digits, are passed over.
+void visitEntriesIn (const char* passwd, const std::function<bool (const Entry&)>& visit);
+
+// A user id's account in a passwd(5) file: its first line with that id and a name.
 std::optional<Account> accountIn (const char* passwd, uid_t uid);
 
 // An account by its name, likewise.
